@@ -202,6 +202,8 @@ void CJavaClass::ReadFields(Reader& in)
         f.descriptorIndex = in.U16();
         f.attributeCount = in.U16();
         int index = static_cast<int>(&f - fields.data());
+        FieldName(index);          // both must name Utf8 entries (JVM-7)
+        FieldDescriptor(index);
         if (!IsConstantField(index))
             f.slot = IsStaticField(index) ? staticSlot++ : instanceSlot++;
         if (Options.debugClassLoader)
@@ -233,6 +235,8 @@ void CJavaClass::ReadMethods(Reader& in)
         m.descriptorIndex = in.U16();
         std::uint16_t attributes = in.U16();
         int index = static_cast<int>(&m - methods.data());
+        MethodName(index);         // both must name Utf8 entries (JVM-7)
+        MethodDescriptor(index);
         if (Options.debugClassLoader)
             DebugMessage("ClassLoader: method: `%s' of type %s\n", MethodName(index).c_str(),
                          MethodDescriptor(index).c_str());

@@ -3,7 +3,7 @@
 # compiles against the JDK, whose classes the module does not have.
 find_program(ECJ_EXECUTABLE ecj REQUIRED)
 
-set(CORVANE_ECJ_FLAGS -1.3 -g -preserveAllLocals -encoding UTF-8 -nowarn -proceedOnError:false)
+set(CORVANE_ECJ_FLAGS -1.3 -g -preserveAllLocals -encoding UTF-8 -nowarn)
 
 # corvane_add_java(<target> OUTPUT_DIR <dir> BOOTCLASSPATH <dir> SOURCES <files...>
 #                  [CLASSPATH <dirs...>] [DEPENDS <targets...>])

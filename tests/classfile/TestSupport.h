@@ -1,0 +1,60 @@
+// Shared bits of the class file tests: a sink that records status lines, a temporary
+// folder, and a helper that expects a catalogue error.
+#pragma once
+
+#include "EError.h"
+#include "Status.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class RecordingSink : public IStatusSink {
+public:
+    RecordingSink() { SetStatusSink(this); }
+    ~RecordingSink() override { SetStatusSink(nullptr); }
+    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo>) override { lines.push_back(line); }
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("corvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+
+private:
+    static inline int counter = 0;
+};
+
+// Runs f and returns the EError it throws; fails the test when it throws nothing.
+inline EError ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error thrown";
+    return EError(IDE, 1, 0);
+}
+
+#define EXPECT_ERROR(expr, cat, code)                                                     \
+    do {                                                                                  \
+        EError e_ = ErrorOf([&] { (void)(expr); });                                       \
+        EXPECT_TRUE(e_.Is(cat, code)) << "got " << e_.Text();                             \
+    } while (0)
