@@ -99,11 +99,22 @@ void CJavaClass::Load()
     if (!file.is_open())
         throw EError(JVM, 17, className, candidate);
 
-    classFilePath = candidate;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(file);
+    } catch (const std::bad_alloc&) {
+        throw EError(SYS, 30);
+    }
+    file.close();
+    LoadFrom(bytes, candidate);
+}
+
+void CJavaClass::LoadFrom(const std::vector<std::uint8_t>& bytes, std::string filePath)
+{
+    Unload();
+    classFilePath = std::move(filePath);
     sourceFileName.clear();
     try {
-        std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-        file.close();
         Reader in(bytes, className);
         Read(in);
     } catch (const std::bad_alloc&) {

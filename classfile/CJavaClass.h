@@ -97,6 +97,8 @@ public:
     // Finds the class file along the class path and reads it. On failure everything
     // read is freed and the error is thrown on.
     void Load();
+    // Reads a class file already in memory, as if found at filePath.
+    void LoadFrom(const std::vector<std::uint8_t>& bytes, std::string filePath);
     void Unload();
     bool IsLoaded() const { return loaded; }
     // Builds the method table and the instance fields, once; the superclass is found
