@@ -3,11 +3,10 @@
 #include "Status.h"
 #include "TLineInfo.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 
-void EError::Build(int cat, int c, ...)
+void EError::Build(int cat, int c, std::span<const CatalogueArgument> arguments)
 {
     category = cat;
     code = c;
@@ -19,15 +18,15 @@ void EError::Build(int cat, int c, ...)
         solution = "";
         return;
     }
-    va_list args;
-    va_start(args, c);
-    std::vsnprintf(message, sizeof message, entry->message, args);
-    va_end(args);
+    // A message near the line limit is cut, never overrun.
+    std::snprintf(message, sizeof message, "%s",
+                  FormatCatalogueMessage(entry->message, arguments).c_str());
     problem = entry->problem;
     solution = entry->solution;
-    // A message near the line limit is cut, never overrun.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
     std::snprintf(text, sizeof text, "[ Error %s-%04d] %s\n", CategoryName(cat), c, message);
 #pragma GCC diagnostic pop
 }
