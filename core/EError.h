@@ -1,26 +1,29 @@
 // EError: the one exception type of the system.
 //
 // An EError names a catalogue entry (category and code) and carries the entry's message
-// filled with printf-style arguments. It is thrown by value and caught by reference at
-// the boundary of each action, start-up step and device event, where ReportError puts
-// it in the status list. Construction never fails: an absent pair gives a fixed text.
-// Arguments are converted for the C formatter: std::string and string views become
-// their characters, every integral type becomes int, so "%d", "%c", "%x" and "%s" are
-// all that a catalogue message may use.
+// filled with the arguments. It is thrown by value and caught by reference at the
+// boundary of each action, start-up step and device event, where ReportError puts it in
+// the status list. Construction never fails: an absent pair gives a fixed text, and the
+// message is filled by FormatCatalogueMessage, which never trusts the format (a missing
+// or mismatched argument shows up in the text instead of breaking it). Arguments may be
+// integers (passed as int), enums, std::string, string views and C strings, so "%d",
+// "%c", "%x" and "%s" are all that a catalogue message may use. Text() and Message() hold
+// at most 1023 characters; a longer message is cut.
 #pragma once
 
+#include "CatalogueFormat.h"
 #include "ErrorTable.h"
 
-#include <concepts>
-#include <string>
-#include <string_view>
+#include <array>
+#include <span>
 
 class EError {
 public:
     template <typename... Args>
     EError(int category, int code, const Args&... args)
     {
-        Build(category, code, FormatArg(args)...);
+        const std::array<CatalogueArgument, sizeof...(Args)> list{CatalogueArgument(args)...};
+        Build(category, code, list);
     }
     EError(const EError&) = default;
     EError& operator=(const EError&) = default;
@@ -41,15 +44,7 @@ public:
     bool Is(int cat, int c) const { return category == cat && code == c; }
 
 private:
-    static const char* FormatArg(const std::string& s) { return s.c_str(); }
-    static const char* FormatArg(const char* s) { return s ? s : "(null)"; }
-    static const char* FormatArg(char* s) { return s ? s : "(null)"; }
-    template <std::integral T>
-    static int FormatArg(T v) { return static_cast<int>(v); }
-    template <std::size_t N>
-    static const char* FormatArg(const char (&s)[N]) { return s; }
-
-    void Build(int category, int code, ...);
+    void Build(int category, int code, std::span<const CatalogueArgument> arguments);
 
     char text[1024];
     int category;

@@ -31,9 +31,23 @@ void CheckFormat(const char* format, int limit)
 // Formats into a line of at most `limit` characters; a longer result is cut.
 std::string FormatLine(int limit, const char* format, va_list args)
 {
-    std::vector<char> buffer(static_cast<std::size_t>(limit) + 1);
+    std::vector<char> buffer(static_cast<std::size_t>(limit) + 1, '\0');
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    buffer.back() = '\0';
     return buffer.data();
+}
+
+// Only one newline goes: a line that ends in two keeps the second.
+void DropOneNewline(std::string& line)
+{
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+}
+
+void Deliver(std::string line, std::unique_ptr<TLineInfo> info)
+{
+    DropOneNewline(line);
+    currentSink->AppendStatus(line, std::move(info));
 }
 
 } // namespace
@@ -45,45 +59,50 @@ void SetStatusSink(IStatusSink* sink)
 
 void AppendStatusLine(const std::string& line, std::unique_ptr<TLineInfo> info)
 {
-    if (!line.empty() && line.back() == '\n')
-        currentSink->AppendStatus(line.substr(0, line.size() - 1), std::move(info));
-    else
-        currentSink->AppendStatus(line, std::move(info));
+    Deliver(line.substr(0, kStatusFormatLimit), std::move(info));
 }
 
 void StatusMessage(const char* format, ...)
 {
+    if (!format)
+        format = "";
     CheckFormat(format, kStatusFormatLimit);
     va_list args;
     va_start(args, format);
     std::string line = FormatLine(kStatusFormatLimit, format, args);
     va_end(args);
-    AppendStatusLine(line, nullptr);
+    Deliver(std::move(line), nullptr);
 }
 
 void StatusMessageWithInfo(std::unique_ptr<TLineInfo> info, const char* format, ...)
 {
+    if (!format)
+        format = "";
     CheckFormat(format, kStatusFormatLimit);
     va_list args;
     va_start(args, format);
     std::string line = FormatLine(kStatusFormatLimit, format, args);
     va_end(args);
-    AppendStatusLine(line, std::move(info));
+    Deliver(std::move(line), std::move(info));
 }
 
 void DebugMessage(const char* format, ...)
 {
+    if (!format)
+        format = "";
     CheckFormat(format, kDebugFormatLimit);
     va_list args;
     va_start(args, format);
     std::string text = FormatLine(kDebugFormatLimit, format, args);
     va_end(args);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    AppendStatusLine("[Debug] " + text, nullptr);
+    // The newline is dropped from the text, not from the finished line, so that a text
+    // ending in two newlines keeps one, as every other line does.
+    DropOneNewline(text);
+    currentSink->AppendStatus("[Debug] " + text, nullptr);
 }
 
-void ReportCatalogueError(int category, int code, ...)
+void ReportCatalogueErrorList(int category, int code,
+                              std::span<const CatalogueArgument> arguments)
 {
     const ErrorEntry* entry = FindError(category, code);
     if (!entry) {
@@ -91,9 +110,7 @@ void ReportCatalogueError(int category, int code, ...)
         std::fflush(stdout);
         std::_Exit(1);
     }
-    va_list args;
-    va_start(args, code);
-    std::string message = FormatLine(kStatusFormatLimit, entry->message, args);
-    va_end(args);
+    std::string message =
+        FormatCatalogueMessage(entry->message, arguments).substr(0, kStatusFormatLimit);
     StatusMessage("[Error %s-%04d] %s", CategoryName(category), code, message.c_str());
 }

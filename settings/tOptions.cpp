@@ -7,13 +7,19 @@ tOptions Options;
 void SetDefaultOptionFields(tOptions& o, const std::string& installDir,
                             const std::vector<std::string>& ports)
 {
-    o.OpenDialogPath = installDir + "/Projects";
-    o.SaveDialogPath = installDir + "/Projects";
-    o.ClassPath = installDir + "/lib;" + installDir + "/Projects";
+    // "/opt/q/" and "/opt/q" give the same paths; the root gives "/lib", not "//lib".
+    std::string dir = installDir;
+    while (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    o.OpenDialogPath = dir + "/Projects";
+    o.SaveDialogPath = dir + "/Projects";
+    o.ClassPath = dir + "/lib;" + dir + "/Projects";
     o.CompilerPath = kDefaultCompilerPath;
     o.DebugPort.clear();
-    o.ValidPorts.assign(ports.begin(),
-                        ports.begin() + std::min<std::size_t>(ports.size(), kMaxValidPorts));
+    // Copied first: `ports` may be the record's own list.
+    std::vector<std::string> kept(
+        ports.begin(), ports.begin() + std::min<std::size_t>(ports.size(), kMaxValidPorts));
+    o.ValidPorts = std::move(kept);
     o.SingleStep = false;
     o.debugComLevel = 0;
     o.debugLinker = o.debugLineTranslate = o.debugStepping = o.debugClassLoader = false;
