@@ -1,6 +1,7 @@
 #include "CJavaClass.h"
 
 #include "EError.h"
+#include "PathList.h"
 #include "Status.h"
 #include "tOptions.h"
 
@@ -81,13 +82,7 @@ void CJavaClass::Load()
         DebugMessage("ClassLoader: Loading class file `%s'\n", className.c_str());
     std::string candidate;
     std::ifstream file;
-    std::size_t start = 0;
-    while (start <= classPath.size()) {
-        std::size_t end = classPath.find(';', start);
-        if (end == std::string::npos) end = classPath.size();
-        std::string entry = classPath.substr(start, end - start);
-        start = end + 1;
-        if (entry.empty()) continue;
+    for (const std::string& entry : SplitPathList(classPath)) {
         candidate = entry;
         if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
         candidate += className + ".class";

@@ -1,0 +1,7 @@
+// Path lists: folders separated by ";" (class paths). Empty entries are skipped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> SplitPathList(const std::string& pathList);
