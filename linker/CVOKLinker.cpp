@@ -1,0 +1,324 @@
+// CVOKLinker: loading, resolution, static slots and the choice of main.
+#include "CVOKLinker.h"
+
+#include "Bytecode.h"
+#include "EError.h"
+#include "NativeTable.h"
+#include "OutputFile.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <atomic>
+#include <exception>
+#include <new>
+
+namespace {
+
+std::atomic<CVOKLinker*> currentLinker{nullptr};
+
+// An internal class name: segments separated by "/", none empty, "." or "..". Anything
+// else would let a constant pool steer the class search outside the class path.
+bool IsSafeClassName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos ||
+        name.find('\\') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = name.find('/', start);
+        std::string_view segment(name.data() + start,
+                                 (end == std::string::npos ? name.size() : end) - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+int U16At(const CJavaClass& c, int method, int pc)
+{
+    return c.CodeByte(method, pc) << 8 | c.CodeByte(method, pc + 1);
+}
+
+} // namespace
+
+CVOKLinker* CurrentLinker() { return currentLinker.load(); }
+
+CVOKLinker::CVOKLinker(std::string folder) : listingFolder(std::move(folder))
+{
+    currentLinker = this;
+}
+
+CVOKLinker::~CVOKLinker()
+{
+    CVOKLinker* self = this;
+    currentLinker.compare_exchange_strong(self, nullptr);
+}
+
+void CVOKLinker::Link(const std::string& mainClassName, const std::string& path)
+{
+    if (linkStarted) throw EError(IDE, 48);
+    linkStarted = true;
+    // The image of a failed link is never handed out, nor a half-written listing kept.
+    try {
+        RunLink(mainClassName, path);
+    } catch (const EError&) {
+        Discard();
+        throw;
+    } catch (const std::bad_alloc&) {
+        Discard();
+        throw EError(SYS, 30);
+    } catch (const std::exception&) {
+        Discard();
+        throw EError(IDE, 48);
+    }
+}
+
+void CVOKLinker::Discard() noexcept
+{
+    std::vector<std::uint8_t>().swap(image);
+    listingFile.reset();
+}
+
+void CVOKLinker::RunLink(const std::string& mainClassName, const std::string& path)
+{
+    writePosition = 0;
+    SelectNativeTable();
+    classPath = path;
+    mainClass = &FindOrLoadClass(mainClassName);
+    LinkingPass();
+    image.assign(static_cast<std::size_t>(imageSize), 0);
+    stackBase = Options.debugZeroStackOffset ? 0 : (imageSize / 16 + 1) * 16;
+    OutputPass();
+}
+
+// ---- Classes ----
+
+CJavaClass& CVOKLinker::FindOrLoadClass(const std::string& className)
+{
+    auto found = classIndexByName.find(className);
+    if (found != classIndexByName.end()) return *classes[found->second];
+    return LoadClass(className);
+}
+
+CJavaClass& CVOKLinker::LoadClass(const std::string& className)
+{
+    if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "");
+    auto loaded = std::make_unique<CJavaClass>(className, classPath);
+    if (Options.debugLinker) DebugMessage("Linker: loading class %s.", className.c_str());
+    loaded->Load();
+    if (ClassCount() >= kMaxClasses) throw EError(LNK, 1, kMaxClasses);
+    classIndexByName.emplace(className, ClassCount());
+    classes.push_back(std::move(loaded));
+    layouts.emplace_back();
+    return *classes.back();
+}
+
+int CVOKLinker::ClassIndex(const std::string& className)
+{
+    LoadReferenced(className);
+    return classIndexByName.at(className);
+}
+
+// A class reached from code or a catch type: its load failure is reported as LNK-3
+// with its name. Hitting the class limit or running out of memory is said as such.
+CJavaClass& CVOKLinker::LoadReferenced(const std::string& className)
+{
+    try {
+        return FindOrLoadClass(className);
+    } catch (const EError& e) {
+        if (e.Is(LNK, 1) || e.Is(SYS, 30)) throw;
+        throw EError(LNK, 3, className);
+    }
+}
+
+CJavaClass& CVOKLinker::ClassAt(int i) const
+{
+    if (i < 0 || i >= ClassCount()) throw EError(IDE, 48);
+    return *classes[i];
+}
+
+int CVOKLinker::ClassCodeSize(int i) const
+{
+    ClassAt(i);
+    return layouts[i].codeSize;
+}
+
+int CVOKLinker::ClassStringsSize(int i) const
+{
+    ClassAt(i);
+    return layouts[i].stringsSize;
+}
+
+StaticSlot CVOKLinker::StaticField(int slot) const
+{
+    if (slot < 0 || slot >= StaticFieldCount()) throw EError(IDE, 48);
+    return staticFields[slot];
+}
+
+const StringEntry& CVOKLinker::StringAt(int number) const
+{
+    if (number < 0 || number >= StringCount()) throw EError(IDE, 48);
+    return strings[number];
+}
+
+// ---- Linking pass ----
+
+void CVOKLinker::LinkingPass()
+{
+    if (Options.debugLinker) DebugMessage("Linker: linking pass");
+    FindOrLoadClass("java/lang/Throwable");
+
+    int slotted = 0;
+    while (true) {
+        ResolveClasses();
+        AssignStaticSlots(slotted);
+        slotted = ClassCount();
+        for (int i = 0; i < ClassCount(); ++i) classes[i]->BuildTables(*this);
+        // A superclass that only BuildTables reached (a class without constructors)
+        // still needs its code resolved and its statics numbered.
+        if (ClassCount() == slotted) break;
+    }
+
+    CountStaticInitializers();
+    ComputeOffsets();
+    for (int i = 0; i < laidOutCount; ++i)
+        if (classes[i]->HasMethodTableEntry("<clinit>", "()V"))
+            clinitOffsets.push_back(classes[i]->RecordOffset("<clinit>", "()V"));
+    SelectMainMethod();
+}
+
+void CVOKLinker::ResolveClasses()
+{
+    bool resolvedAny = true;
+    while (resolvedAny) {
+        resolvedAny = false;
+        // The count is read anew at every step: classes loaded now join this sweep.
+        for (int i = 0; i < ClassCount(); ++i) {
+            if (layouts[i].resolved) continue;
+            ResolveClass(i);
+            layouts[i].resolved = true;
+            resolvedAny = true;
+        }
+    }
+}
+
+void CVOKLinker::ResolveClass(int index)
+{
+    CJavaClass& c = *classes[index];
+    if (Options.debugLinker) DebugMessage("Linker: resolving class %s.", c.ClassName().c_str());
+    for (int m = 0; m < c.MethodCount(); ++m) {
+        ResolveMethod(c, m);
+        if (Options.debugLinker)
+            DebugMessage("Linker: checking exceptions for %s.", c.ClassName().c_str());
+        for (int k = 0; k < c.ExceptionCount(m); ++k) {
+            ExceptionHandler h = c.ExceptionEntry(m, k);
+            // The image gives each handler 16-bit addresses inside its method.
+            if (h.startPc > h.endPc || h.endPc > c.CodeLength(m) || h.handlerPc >= c.CodeLength(m))
+                throw EError(JVM, 23);
+            if (h.catchClass) LoadReferenced(*h.catchClass);
+        }
+    }
+}
+
+namespace {
+
+// A member reference of the kind the instruction needs (JVM-7 otherwise).
+MemberRef ReferenceOfKind(const CJavaClass& c, int index, std::uint8_t tag)
+{
+    if (c.ConstantTag(index) != tag) throw EError(JVM, 7);
+    return c.MemberRefAt(index);
+}
+
+} // namespace
+
+void CVOKLinker::ResolveMethod(CJavaClass& c, int m)
+{
+    for (int pc = 0; pc < c.CodeLength(m);) {
+        const int at = pc;
+        const std::uint8_t op = c.NextInstruction(m, pc);
+        switch (JvmOpcodes[op].refusal) {
+        case Refusal::LongOrFloat: throw EError(LNK, 10);
+        case Refusal::Interface: throw EError(JVM, 32);
+        default: break;
+        }
+        switch (op) {
+        case jvm::ldc: NoteString(c, m, c.CodeByte(m, at + 1)); break;
+        case jvm::ldc_w: NoteString(c, m, U16At(c, m, at + 1)); break;
+        case jvm::getstatic:
+        case jvm::putstatic:
+        case jvm::getfield:
+        case jvm::putfield:
+            LoadReferenced(ReferenceOfKind(c, U16At(c, m, at + 1), cp::Fieldref).className);
+            break;
+        case jvm::invokevirtual:
+        case jvm::invokespecial:
+        case jvm::invokestatic:
+            LoadReferenced(ReferenceOfKind(c, U16At(c, m, at + 1), cp::Methodref).className);
+            break;
+        case jvm::new_: LoadReferenced(c.ClassNameAt(U16At(c, m, at + 1))); break;
+        default: break;
+        }
+    }
+}
+
+void CVOKLinker::NoteString(CJavaClass& c, int m, int constantIndex)
+{
+    if (c.ConstantTag(constantIndex) != cp::String)
+        throw EError(JVM, 29, c.ClassName(), c.MethodName(m), c.DescribeConstant(constantIndex, 100));
+    const std::string& text = c.StringAt(constantIndex);
+    if (!resolvedStrings.contains(text)) {
+        if (static_cast<int>(resolvedStrings.size()) >= kMaxStrings)
+            throw EError(IDE, 31, kMaxStrings);
+        resolvedStrings.insert(text);
+    }
+    LoadReferenced("java/lang/String");
+}
+
+// A static field takes a slot unless it is a true constant: final, of primitive type and
+// with its value in the class file. A final primitive set by code (static final int X =
+// f();) is read and written with getstatic and putstatic, so it needs a slot of its own.
+bool CVOKLinker::TakesStaticSlot(const CJavaClass& c, int field) const
+{
+    return c.IsStaticField(field) &&
+           !(c.IsConstantField(field) && c.FieldConstantValue(field) != 0);
+}
+
+void CVOKLinker::AssignStaticSlots(int firstClass)
+{
+    for (int i = firstClass; i < ClassCount(); ++i) {
+        CJavaClass& c = *classes[i];
+        for (int f = 0; f < c.FieldCount(); ++f) {
+            if (!TakesStaticSlot(c, f)) continue;
+            if (StaticFieldCount() >= kMaxStaticSlots) throw EError(LNK, 7);
+            c.SetFieldSlot(f, static_cast<std::uint16_t>(StaticFieldCount()));
+            staticFields.push_back({&c, f});
+        }
+    }
+    if (StaticFieldCount() > kMaxStaticSlots - 1) throw EError(IDE, 41, kMaxStaticSlots - 1);
+    staticSize = 2 * StaticFieldCount();
+}
+
+void CVOKLinker::CountStaticInitializers()
+{
+    clinitCount = 0;
+    for (const auto& c : classes)
+        if (c->HasMethodTableEntry("<clinit>", "()V")) ++clinitCount;
+}
+
+void CVOKLinker::SelectMainMethod()
+{
+    CJavaClass* owner = nullptr;
+    for (int i = 0; i < laidOutCount; ++i) {
+        if (!classes[i]->HasMethod("main", "()V")) continue;
+        if (owner) throw EError(LNK, 6);
+        owner = classes[i].get();
+    }
+    if (!owner) throw EError(LNK, 2);
+    if (clinitCount == 0) return;
+    // Every method named main starts with the static-initializer calls, so the line
+    // table of each moves with its code (not only the selected main's).
+    for (int i = 0; i < laidOutCount; ++i)
+        for (int m = 0; m < classes[i]->MethodCount(); ++m)
+            if (classes[i]->MethodName(m) == "main" && !classes[i]->IsNativeMethod(m))
+                classes[i]->ShiftLineTable(m, 3 * clinitCount);
+}

@@ -1,0 +1,122 @@
+// Shared bits of the linker tests: linking a fixture program, keeping the global options
+// and the status sink as each test found them, temporary folders, and expecting a
+// catalogue error.
+#pragma once
+
+#include "CVOKLinker.h"
+#include "EError.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace linker_test {
+
+inline const std::string kLibDir = LINKER_LIB_DIR;
+inline const std::string kProgramsDir = LINKER_PROGRAMS_DIR;
+inline const std::string kExtraDir = LINKER_EXTRA_DIR;
+// The programs' folder, then the class library.
+inline const std::string kClassPath = kProgramsDir + ";" + kLibDir;
+
+class RecordingSink : public IStatusSink {
+public:
+    RecordingSink() { SetStatusSink(this); }
+    ~RecordingSink() override { SetStatusSink(nullptr); }
+    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo>) override { lines.push_back(line); }
+    bool Has(const std::string& line) const
+    {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("corvane-linker-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+
+private:
+    static inline int counter = 0;
+};
+
+// Runs f and returns the EError it throws; fails the test when it throws nothing.
+inline EError ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error thrown";
+    return EError(IDE, 1, 0);
+}
+
+#define EXPECT_ERROR(expr, cat, code)                                                     \
+    do {                                                                                  \
+        EError e_ = ::linker_test::ErrorOf([&] { (void)(expr); });                        \
+        EXPECT_TRUE(e_.Is(cat, code)) << "got " << e_.Text();                             \
+    } while (0)
+
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string ReadText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> Bytes(const CVOKLinker& linker)
+{
+    auto image = linker.ImageBytes();
+    return {image.begin(), image.end()};
+}
+
+inline int Word(const std::vector<std::uint8_t>& image, int at) { return image.at(at) << 8 | image.at(at + 1); }
+
+// Each test starts from default options and a recording sink, and leaves them so.
+class LinkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Options = tOptions{}; }
+    void TearDown() override { Options = saved; }
+
+    std::unique_ptr<CVOKLinker> Link(const std::string& mainClass, const std::string& classPath = kClassPath,
+                                     const std::string& listingFolder = {})
+    {
+        auto linker = std::make_unique<CVOKLinker>(listingFolder);
+        linker->Link(mainClass, classPath);
+        return linker;
+    }
+    EError LinkError(const std::string& mainClass, const std::string& classPath = kClassPath)
+    {
+        return ErrorOf([&] { Link(mainClass, classPath); });
+    }
+
+    tOptions saved = Options;
+    RecordingSink sink;
+};
+
+} // namespace linker_test
