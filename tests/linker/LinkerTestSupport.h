@@ -110,9 +110,10 @@ protected:
         linker->Link(mainClass, classPath);
         return linker;
     }
-    EError LinkError(const std::string& mainClass, const std::string& classPath = kClassPath)
+    EError LinkError(const std::string& mainClass, const std::string& classPath = kClassPath,
+                     const std::string& listingFolder = {})
     {
-        return ErrorOf([&] { Link(mainClass, classPath); });
+        return ErrorOf([&] { Link(mainClass, classPath, listingFolder); });
     }
 
     tOptions saved = Options;
