@@ -1,1 +1,78 @@
+// The native method tables. Once a link runs with debugLMNative set, the alternative
+// table stays in use for the rest of the process: this binary has a process of its own,
+// and the cases that switch tables run last.
 #include "LinkerTestSupport.h"
+
+#include "NativeTable.h"
+
+namespace linker_test {
+namespace {
+
+TEST(NativeTable, StandardNumbers)
+{
+    struct Case {
+        const char* className;
+        const char* method;
+        int number;
+    } cases[] = {
+        {"brelk/core/CPU", "writeRegister", 0}, {"brelk/core/CPU", "delay", 3},
+        {"brelk/core/CPU", "count", 6},         {"brelk/core/CPU", "readPin", 10},
+        {"brelk/core/CPU", "uninstall", 16},    {"brelk/core/EEPROM", "eeWrite", 29},
+        {"brelk/core/Uart", "txInit", 31},      {"brelk/core/Callback", "returnTwo", 34},
+        {"brelk/core/PWM", "install", 38},      {"brelk/core/Terminal", "getByte", 46},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NativeMethodNumber(c.className, c.method), c.number) << c.method;
+    EXPECT_EQ(StandardNativeTable().size(), 48u);
+    EXPECT_EQ(AlternativeNativeTable().size(), 15u);
+    EXPECT_EQ(AlternativeNativeTable()[5].methodName, std::string("readPin"));
+}
+
+TEST(NativeTable, UnknownMethodsAndPageRows)
+{
+    struct Case {
+        const char* className;
+        const char* method;
+    } cases[] = {
+        {"page", ""},                      // the filler rows match nothing
+        {"brelk/core/CPU", "spin"},
+        {"brelk/core/EEPROM", "delay"},    // the class counts, not only the name
+    };
+    for (const Case& c : cases) {
+        EError e = ErrorOf([&] { NativeMethodNumber(c.className, c.method); });
+        EXPECT_TRUE(e.Is(LNK, 4)) << c.className << "." << c.method << ": " << e.Text();
+        EXPECT_EQ(std::string(e.Message()),
+                  std::string("Unknown native method `") + c.className + "." + c.method + "'.");
+    }
+}
+
+// One sequence, in order: the choice of table lasts for the process.
+TEST(NativeTable, AlternativeTableStaysOnceChosen)
+{
+    const tOptions saved = Options;
+    Options = tOptions{};
+    auto link = [](const char* program) {
+        auto linker = std::make_unique<CVOKLinker>();
+        linker->Link(program, kClassPath);
+        return linker;
+    };
+    EXPECT_ERROR(link("TindleNatives"), LNK, 4);
+    EXPECT_NO_THROW(link("Small"));
+
+    Options.debugLMNative = true;
+    auto linker = link("TindleNatives");
+    CJavaClass& tindle = linker->FindOrLoadClass("tindle/core/CPU");
+    const int record = tindle.RecordOffset("readPin", "(I)Z");
+    EXPECT_EQ(Word(Bytes(*linker), record + 3), 5);
+    EXPECT_EQ(linker->ImageBytes()[record + 2], 0x80);
+
+    Options.debugLMNative = false;
+    EXPECT_NO_THROW(link("TindleNatives"));
+    EError e = ErrorOf([&] { link("Small"); });
+    EXPECT_TRUE(e.Is(LNK, 4)) << e.Text();
+    EXPECT_STREQ(e.Message(), "Unknown native method `brelk/core/CPU.delay'.");
+    EXPECT_EQ(NativeMethodNumber("tindle/core/CPU", "readPin"), 5);
+    Options = saved;
+}
+
+} // namespace
+} // namespace linker_test
