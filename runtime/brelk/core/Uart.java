@@ -24,7 +24,7 @@ public class Uart {
     public static final int speed38400 = 384;
     public static final int speed57600 = 576;
 
-    // Bytes waiting to be sent: see txInit. Empty for a receiving Uart.
+    // Bytes waiting to be sent (see txInit); a receiving Uart has no room in it.
     private final byte[] queue;
     // Not final: the linker takes every final int field for a compile-time constant.
     private int handle;
@@ -43,7 +43,10 @@ public class Uart {
         }
     }
 
-    /** Queues the low 8 bits of {@code b} for sending; waits while the queue is full. */
+    /**
+     * Queues the low 8 bits of {@code b} for sending. Waits while the queue is
+     * full, which is for ever once the Uart is stopped.
+     */
     public void sendByte(int b) {
         int size = queue.length - 2;
         int write = queue[0];
