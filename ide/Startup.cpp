@@ -1,0 +1,76 @@
+#include "Startup.h"
+
+#include "CommandLine.h"
+#include "EError.h"
+#include "OptionsStore.h"
+#include "TChoosePath.h"
+#include "TChoosePort.h"
+#include "TEditorForm.h"
+#include "TErrorWindow.h"
+#include "TIconSet.h"
+#include "TOptionsForm.h"
+#include "TProjectOptionsForm.h"
+#include "TSearchForm.h"
+#include "TSingleInstance.h"
+#include "TSplashForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+
+#include <exception>
+#include <memory>
+
+int RunCorvane(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+
+    TSingleInstance instance;
+    if (instance.HandOff(arguments, QDir::currentPath()))
+        return 0;
+    if (!instance.Listen() && instance.HandOff(arguments, QDir::currentPath()))
+        return 0;
+
+    std::unique_ptr<TEditorForm> editor;
+    try {
+        OpenOptionsStore();
+        QApplication::setApplicationDisplayName("Corvane Brelk IDE");
+        QApplication::setWindowIcon(QIcon(TIconSet::AppPixmap(64)));
+        TIconSet::SelectTheme();
+
+        // Every window is created once, the main window first, and lives to the end.
+        editor = std::make_unique<TEditorForm>();
+        TForms forms;
+        forms.OptionsForm = new TOptionsForm(editor.get());
+        forms.SplashForm = new TSplashForm(editor.get());
+        forms.ErrorWindow = new TErrorWindow(editor.get());
+        forms.SearchForm = new TSearchForm(editor.get());
+        forms.ChoosePath = new TChoosePath(editor.get());
+        forms.ChoosePort = new TChoosePort(editor.get());
+        forms.ProjectOptionsForm = new TProjectOptionsForm(editor.get());
+        forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
+        forms.OptionsForm->saveDesktop = [&editor] { editor->Action("SaveDesktop")->trigger(); };
+        forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
+        editor->SetForms(forms);
+
+        SetPlacementTarget(editor.get());
+        LoadOptions();
+        editor->show();
+        QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, editor.get(),
+                         &TEditorForm::ReceiveArguments);
+        ReadCommandLine(arguments, Startup,
+                        [&editor](const QString& path) { editor->ShowFile(path); });
+        forms.OptionsForm->SetDebugSwitch(Startup.debugSwitch);
+        application.exec();
+    } catch (const EError& error) {
+        error.ReportError();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(editor.get(), "Corvane Brelk IDE", error.what());
+    }
+    SetPlacementTarget(nullptr);
+    editor.reset();
+    FreeOptions();
+    CloseOptionsStore();
+    return 0;
+}

@@ -1,0 +1,200 @@
+// TEditorForm: the main window. A tab per open Java file over one editor view, the
+// status list below, the status bar, the menus, the tool bars and every action.
+//
+// All of it runs on the UI thread. The status list is the status writers' sink: a line
+// written on another thread is handed to the UI thread. Every action guards its body:
+// an EError is reported in the status list and the action ends. The actions of the
+// toolchain and of the debugger (compile, link, program, debug, breakpoints, stepping)
+// are in place; their work arrives with those subsystems.
+#pragma once
+
+#include "OptionsStore.h"
+#include "Status.h"
+
+#include <QMainWindow>
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CQIDESource;
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QsciScintilla;
+class TChoosePath;
+class TChoosePort;
+class TErrorWindow;
+class TJavaLexer;
+class TLineInfo;
+class TOptionsForm;
+class TProjectOptionsForm;
+class TQIDETabControl;
+class TSearchForm;
+class TSplashForm;
+
+// The dialogs the main window opens; created once at start-up, after it.
+struct TForms {
+    TOptionsForm* OptionsForm = nullptr;
+    TSplashForm* SplashForm = nullptr;
+    TErrorWindow* ErrorWindow = nullptr;
+    TSearchForm* SearchForm = nullptr;
+    TChoosePath* ChoosePath = nullptr;
+    TChoosePort* ChoosePort = nullptr;
+    TProjectOptionsForm* ProjectOptionsForm = nullptr;
+};
+
+class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
+    Q_OBJECT
+public:
+    explicit TEditorForm(QWidget* parent = nullptr);
+    ~TEditorForm() override;
+
+    void SetForms(const TForms& forms);
+
+    // The file operations other parts use.
+    CQIDESource* OpenSource(const QString& path);   // empty: a new untitled file
+    void ShowFile(const QString& path);
+    void SaveSource(CQIDESource* source);
+    bool CloseSource(int index);
+    CQIDESource* CurrentSource() const;   // IDE-1 (54) when no tab is selected
+    void AddToRecent(const CQIDESource* source);
+    void ClearStatus();
+    void GotoLine(const TLineInfo& record);
+    // Files handed over by a second start: arguments[0] is that program.
+    void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
+
+    // IStatusSink: appends a line to the status list (any thread).
+    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo> info) override;
+    // IWindowPlacement
+    void PlaceWindow(const std::string& valueName, int value) override;
+    int DesktopWidth() const override;
+    int DesktopHeight() const override;
+
+    // The file dialogs; tests replace them. Empty results mean cancelled.
+    std::function<QStringList(QWidget*, const QString& folder)> openDialog;
+    std::function<QString(QWidget*, const QString& folder, const QString& name)> saveDialog;
+    // The close question: QMessageBox::Yes, No or Cancel.
+    std::function<int(QWidget*, const QString& text)> askSave;
+
+    // Runs the action-update rule now (it also runs after events).
+    void ActionListUpdate();
+
+    // Widgets and actions, by their names.
+    TQIDETabControl* EditorTab;
+    QsciScintilla* EditorMemo;
+    QSplitter* Splitter;
+    QWidget* StatusPanel;
+    QListWidget* StatusList;
+    QLabel* StatusPanels[3];
+    QToolBar* MenuBar;
+    QToolBar* ToolBar;
+    QMenu* FileMenu;
+    QMenu* EditMenu;
+    QMenu* ProjectMenu;
+    QMenu* DebugMenu;
+    QMenu* HelpMenu;
+    QMenu* ReopenMenu;
+    QMenu* ContextMenu;
+    QHash<QString, QAction*> Actions;
+    QAction* Action(const QString& name) const { return Actions.value(name); }
+
+    int StatusPanelHeight() const;
+    void SetStatusPanelHeight(int height);
+    int savedStatusHeight = 80;
+    CQIDESource* activeProjectSource = nullptr;
+    CQIDESource* currentLineHolder = nullptr;
+    bool debugSessionActive = false;
+    bool anyFileModified = false;
+    bool sourceEdited = false;
+    bool connectionExists = false;   // a connection to the module (later subsystems)
+    bool moduleRunning = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Layout (TEditorForm.cpp)
+    void CreateLayout();
+    void CreateActions();
+    void CreateMenus();
+    void ScheduleUpdate();
+    void Guarded(const std::function<void()>& body);
+    void AppendStatusOnUiThread(const std::string& line, TLineInfo* info);
+    void ShowPanels();
+
+    // Files (TEditorFormFiles.cpp)
+    void ShowSource(CQIDESource* source);
+    void RemoveTab(int index);
+    void CloseUntitledIfAlone();
+    void EditorTabChange(int index);
+    int EditorTabGetImageIndex(int index) const;
+    void SelectNextTab();
+    void WriteSource(CQIDESource* source, const QString& path);
+    void NewFileExecute();
+    void OpenFileExecute();
+    void SaveFileExecute();
+    void SaveFileAsExecute();
+    void SaveAllExecute();
+    void CloseFileExecute();
+    void FileMenuClick();
+    void ReopenSubClick(int index);
+    void OpenFiles(const QStringList& paths);
+
+    // Editing helpers, projects, dialogs (TEditorFormTools.cpp)
+    void InsertTemplateExecute();
+    void ShowCodeTemplatesExecute();
+    void TemplateChosen(int id, const QString& name);
+    void OpenClassExecute();
+    void FindAndReplaceExecute();
+    void FindAgainExecute(bool fromAction);
+    void PrintExecute();
+    void OpenHelpExecute();
+    void AboutExecute();
+    void GlobalOptionsExecute();
+    void MakeProjectExecute();
+    void SelectProjectExecute();
+    void ProjectOptionsExecute();
+    void SaveDesktopExecute();
+    void StatusListDblClick();
+    void EditorMemoKeyDown();
+    void EditorContextMenu(const QPoint& position);
+
+    // Filled by the toolchain and debugger subsystems.
+    void CompileFileExecute();
+    void LinkExecute();
+    void ProgramExecute();
+    void DebugExecute();
+    void ResumeDebugExecute();
+    void IdentifyExecute();
+    void TestConExecute();
+    void ToggleBreakpointExecute();
+    void RunButtonClick();
+    void StopExecute();
+    void StepButtonClick();
+    void StepOverExecute();
+    void ResetExecute();
+    void JogIntoExecute();
+    void ShowDebuggerExecute();
+    void ShowMessageExecute();
+    void ExitDebuggerExecute();
+    void ClearBreakpoints();
+    void RemoveCurrentLineMark();
+    bool ConfirmEndDebug();
+
+    TForms forms;
+    TJavaLexer* lexer;
+    CQIDESource* shownSource = nullptr;
+    bool updatePending = false;
+    // Placement of the windows that later subsystems add, kept until they exist.
+    std::map<std::string, int> placement;
+};

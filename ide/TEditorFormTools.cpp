@@ -1,0 +1,390 @@
+// The main window's editing helpers (templates, find and replace, Open Class at
+// Cursor), its dialogs and project actions, the status list's double-click, and the
+// handlers that the toolchain and debugger subsystems fill.
+#include "TEditorForm.h"
+
+#include "CQIDESource.h"
+#include "EError.h"
+#include "EditorConfig.h"
+#include "ErrorTable.h"
+#include "InstallDir.h"
+#include "TErrorWindow.h"
+#include "TOptionsForm.h"
+#include "TProjectOptionsForm.h"
+#include "TQIDETabControl.h"
+#include "TSearchForm.h"
+#include "TSplashForm.h"
+#include "TStatusItem.h"
+#include "tOptions.h"
+
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QRadioButton>
+#include <QSet>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kTemplateList = 1;
+
+// The word in front of the caret, which a template name may complete.
+QString WordBeforeCaret(QsciScintilla* view, int* start)
+{
+    int line = 0, index = 0;
+    view->getCursorPosition(&line, &index);
+    const QString text = view->text(line).left(index);
+    int begin = index;
+    while (begin > 0 && text[begin - 1].isLetterOrNumber())
+        --begin;
+    *start = begin;
+    return text.mid(begin);
+}
+
+// Depth first, in name order; each folder is entered as the listing reaches it.
+bool FindFileBelow(const QString& folder, const QString& wanted, QSet<QString>& visited,
+                   QString* found)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return false;   // missing, or reached again through a link
+    visited.insert(canonical);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                       QDir::System,
+                                   QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            if (FindFileBelow(entry.filePath(), wanted, visited, found))
+                return true;
+        } else if (entry.fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
+            *found = entry.filePath();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TEditorForm::InsertTemplateExecute()
+{
+    CurrentSource()->AppendLines(ProgramTemplateLines());
+}
+
+void TEditorForm::ShowCodeTemplatesExecute()
+{
+    CQIDESource* source = CurrentSource();
+    int start = 0;
+    const QString prefix = WordBeforeCaret(source->View(), &start);
+    QStringList entries;
+    for (const TCodeTemplate& entry : CodeTemplates())
+        if (entry.name.startsWith(prefix))
+            entries << entry.name + "  \u2013 " + entry.description;
+    if (entries.isEmpty()) {
+        for (const TCodeTemplate& entry : CodeTemplates())
+            entries << entry.name + "  \u2013 " + entry.description;
+    }
+    if (entries.size() == 1) {
+        TemplateChosen(kTemplateList, entries.first());
+        return;
+    }
+    EditorMemo->showUserList(kTemplateList, entries);
+}
+
+void TEditorForm::TemplateChosen(int id, const QString& entry)
+{
+    if (id != kTemplateList || !shownSource)
+        return;
+    const QString name = entry.section(' ', 0, 0);
+    const auto& templates = CodeTemplates();
+    auto chosen = std::find_if(templates.begin(), templates.end(),
+                               [&](const TCodeTemplate& t) { return t.name == name; });
+    if (chosen == templates.end())
+        return;
+    QsciScintilla* view = shownSource->View();
+    int start = 0;
+    const QString prefix = WordBeforeCaret(view, &start);
+    int line = 0, index = 0;
+    view->getCursorPosition(&line, &index);
+    const QString current = view->text(line);
+    QString indent;
+    for (QChar c : current) {
+        if (c != ' ' && c != '\t')
+            break;
+        indent += c;
+    }
+    // A typed prefix that the name completes is replaced by the template.
+    if (name.startsWith(prefix) && !prefix.isEmpty())
+        view->setSelection(line, start, line, index);
+    else
+        view->setSelection(line, index, line, index);
+    QString text = chosen->lines.join("\n" + indent);
+    const int caret = text.indexOf('|');
+    if (caret >= 0)
+        text.remove(caret, 1);
+    view->beginUndoAction();
+    view->removeSelectedText();
+    const long insertAt = view->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    view->insert(text);
+    const long caretPos = insertAt + (caret >= 0 ? text.left(caret).toUtf8().size()
+                                                 : text.toUtf8().size());
+    view->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, caretPos);
+    view->endUndoAction();
+}
+
+void TEditorForm::OpenClassExecute()
+{
+    CQIDESource* source = CurrentSource();
+    QsciScintilla* view = source->View();
+    QString word = view->selectedText().trimmed();
+    if (word.isEmpty()) {
+        int line = 0, index = 0;
+        view->getCursorPosition(&line, &index);
+        word = view->wordAtLineIndex(line, index).trimmed();
+    }
+    if (word.isEmpty())
+        return;
+    const QString wanted = word + ".java";
+    for (int i = 0; i < EditorTab->count(); ++i) {
+        const QString path = EditorTab->Source(i)->FullPath();
+        if (QFileInfo(path).fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
+            ShowFile(path);
+            return;
+        }
+    }
+    QSet<QString> visited;
+    for (const QString& folder : QString::fromStdString(Options.ClassPath).split(';', Qt::SkipEmptyParts)) {
+        QString found;
+        if (FindFileBelow(folder, wanted, visited, &found)) {
+            ShowFile(found);
+            return;
+        }
+    }
+}
+
+void TEditorForm::FindAndReplaceExecute()
+{
+    TSearchForm* search = forms.SearchForm;
+    int result = 0;
+    do {
+        result = search->exec();
+        if (result != TSearchForm::Close)
+            FindAgainExecute(false);
+    } while (result == TSearchForm::Replace);
+}
+
+void TEditorForm::FindAgainExecute(bool fromAction)
+{
+    TSearchForm* search = forms.SearchForm;
+    const QString text = search->SearchText->text();
+    if (text.isEmpty())
+        return;
+    QsciScintilla* view = CurrentSource()->View();
+    const int result = search->LastResult();
+    const bool replaceAll = result == TSearchForm::ReplaceAll;
+    const bool replace = result == TSearchForm::Replace || replaceAll;
+    const bool caseSensitive = search->CaseSensitive->isChecked();
+    const bool wholeWords = search->WholeWords->isChecked();
+    const bool selectionOnly = search->SelectionOnly->isChecked();
+    const bool forward = !search->Backwards->isChecked();
+    const bool fromStart = fromAction && search->FromStart->isChecked();
+    const QString replacement = search->ReplacementText->text();
+
+    int line = -1, index = -1;
+    if (fromStart) {
+        line = forward ? 0 : std::max(0, view->lines() - 1);
+        index = forward ? 0 : view->text(line).length();
+    } else if (replace && !replaceAll && view->hasSelectedText()) {
+        // A match that the last Find selected is the one to replace.
+        int lineTo = 0, indexTo = 0;
+        view->getSelection(forward ? &line : &lineTo, forward ? &index : &indexTo,
+                           forward ? &lineTo : &line, forward ? &indexTo : &index);
+    }
+    auto findFirst = [&](bool show) {
+        if (selectionOnly)
+            return view->findFirstInSelection(text, false, caseSensitive, wholeWords, forward, show);
+        return view->findFirst(text, false, caseSensitive, wholeWords, false, forward, line, index,
+                               show);
+    };
+
+    if (!findFirst(!replaceAll)) {
+        statusBar()->showMessage(QString("Search string '%1' not found").arg(text));
+        return;
+    }
+    if (!replace)
+        return;
+    if (!replaceAll) {
+        view->replace(replacement);
+        return;
+    }
+    int count = 0;
+    view->beginUndoAction();
+    do {
+        view->replace(replacement);
+        ++count;
+    } while (view->findNext());
+    view->endUndoAction();
+    statusBar()->showMessage(QString("%1 occurrence(s) replaced").arg(count));
+}
+
+void TEditorForm::PrintExecute()
+{
+    CurrentSource();
+    QsciPrinter printer;
+    printer.setMagnification(-1);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        printer.printRange(EditorMemo);
+}
+
+void TEditorForm::OpenHelpExecute()
+{
+    const QString path = QString::fromStdString(InstallDir()) + "/doc/index.html";
+    if (!QFileInfo::exists(path))
+        throw EError(IDE, 2, path.toStdString());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TEditorForm::AboutExecute()
+{
+    forms.SplashForm->exec();
+}
+
+void TEditorForm::GlobalOptionsExecute()
+{
+    forms.OptionsForm->exec();
+}
+
+void TEditorForm::MakeProjectExecute()
+{
+    CQIDESource* source = CurrentSource();
+    if (!source->Project()) {
+        std::unique_ptr<TProjectOptions> options = NewProjectOptions();
+        options->OptionsFile = ProjectFileName(source->FullPath().toStdString());
+        options->MainFile = source->FullPath().toStdString();
+        source->SetProject(std::move(options));
+        source->SaveProjectFile();
+    }
+    if (source->Project() && !activeProjectSource)
+        activeProjectSource = source;
+    EditorTab->UpdateImages();
+}
+
+void TEditorForm::SelectProjectExecute()
+{
+    CQIDESource* source = CurrentSource();
+    if (source->Project() && ConfirmEndDebug())
+        activeProjectSource = source;
+    EditorTab->UpdateImages();
+}
+
+void TEditorForm::ProjectOptionsExecute()
+{
+    if (!activeProjectSource)
+        return;
+    forms.ProjectOptionsForm->SetOptions(activeProjectSource->Project());
+    if (forms.ProjectOptionsForm->Execute() == QDialog::Accepted)
+        activeProjectSource->SaveProjectFile();
+}
+
+void TEditorForm::SaveDesktopExecute()
+{
+    const QRect frame = geometry();
+    WriteOptionInteger("MainLeft", frame.left());
+    WriteOptionInteger("MainTop", frame.top());
+    WriteOptionInteger("MainWidth", frame.width());
+    WriteOptionInteger("MainHeight", frame.height());
+    for (const std::string& name : PlacementValueNames())
+        if (auto found = placement.find(name); found != placement.end())
+            WriteOptionInteger(name, found->second);
+}
+
+void TEditorForm::StatusListDblClick()
+{
+    auto* item = dynamic_cast<TStatusItem*>(StatusList->currentItem());
+    if (!item || !item->record)
+        return;
+    const TLineInfo& record = *item->record;
+    if (record.isSource) {
+        GotoLine(record);
+        return;
+    }
+    const ErrorTexts texts = LookupError(record.category, record.code);
+    TErrorWindow* window = forms.ErrorWindow;
+    window->ShortMessage->setPlainText(texts.message);
+    window->ProblemMessage->setPlainText(texts.problem);
+    window->SolutionMessage->setPlainText(texts.solution);
+    window->exec();
+}
+
+void TEditorForm::GotoLine(const TLineInfo& record)
+{
+    try {
+        ShowFile(QString::fromStdString(record.fileName));
+    } catch (const EError&) {
+        return;
+    }
+    QsciScintilla* view = CurrentSource()->View();
+    // Anchor at the end, caret at the start: the range stays selected.
+    view->setSelection(record.endLine - 1, record.endColumn, record.startLine - 1,
+                       record.startColumn - 1);
+    view->ensureLineVisible(record.startLine - 1);
+    EditorMemo->setFocus();
+}
+
+void TEditorForm::EditorMemoKeyDown()
+{
+    ShowPanels();
+    ClearBreakpoints();
+    RemoveCurrentLineMark();
+    sourceEdited = true;
+}
+
+void TEditorForm::EditorContextMenu(const QPoint& position)
+{
+    ContextMenu->exec(EditorMemo->mapToGlobal(position));
+}
+
+void TEditorForm::RemoveCurrentLineMark()
+{
+    if (currentLineHolder) {
+        currentLineHolder->ClearCurrentLine();
+        currentLineHolder = nullptr;
+    }
+}
+
+bool TEditorForm::ConfirmEndDebug()
+{
+    return true;   // no debug session exists before the debugger subsystem
+}
+
+// The work of these arrives with the compiler, the build pipeline and the debugger.
+void TEditorForm::CompileFileExecute() {}
+void TEditorForm::LinkExecute() {}
+void TEditorForm::ProgramExecute() {}
+void TEditorForm::DebugExecute() {}
+void TEditorForm::ResumeDebugExecute() {}
+void TEditorForm::IdentifyExecute() {}
+void TEditorForm::TestConExecute() {}
+void TEditorForm::ToggleBreakpointExecute() {}
+void TEditorForm::RunButtonClick() {}
+void TEditorForm::StopExecute() {}
+void TEditorForm::StepButtonClick() {}
+void TEditorForm::StepOverExecute() {}
+void TEditorForm::ResetExecute() {}
+void TEditorForm::JogIntoExecute() {}
+void TEditorForm::ShowDebuggerExecute() {}
+void TEditorForm::ShowMessageExecute() {}
+void TEditorForm::ExitDebuggerExecute() {}
+void TEditorForm::ClearBreakpoints() {}

@@ -1,0 +1,87 @@
+#include "TJavaLexer.h"
+
+#include "EditorConfig.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kGrey(128, 128, 128);
+const QColor kMaroon(128, 0, 0);
+const QColor kOlive(128, 128, 0);
+
+} // namespace
+
+TJavaLexer::TJavaLexer(QObject* parent) : QsciLexerJava(parent)
+{
+    setFoldComments(true);
+    setFoldCompact(false);
+}
+
+QFont TJavaLexer::EditorFont()
+{
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    // 13 pixels at the usual 96 dots per inch; Scintilla sizes its fonts in points.
+    font.setPointSizeF(9.75);
+    return font;
+}
+
+const char* TJavaLexer::keywords(int set) const
+{
+    if (set == 1)
+        return "abstract boolean break byte case catch char class const continue default do "
+               "double else extends false final finally float for goto if implements import "
+               "instanceof int interface long native new null package private protected "
+               "public return short static super switch synchronized this throw throws "
+               "transient true try void volatile while";
+    return nullptr;
+}
+
+const char* TJavaLexer::wordCharacters() const
+{
+    return kWordCharacters;
+}
+
+QColor TJavaLexer::defaultColor(int style) const
+{
+    switch (style) {
+    case Number: return kNavy;
+    case Comment:
+    case CommentLine: return kGrey;
+    case CommentDoc:
+    case CommentLineDoc:
+    case CommentDocKeyword:
+    case CommentDocKeywordError: return kOlive;
+    case DoubleQuotedString:
+    case SingleQuotedString:
+    case UnclosedString: return kMaroon;
+    default: return Qt::black;
+    }
+}
+
+QFont TJavaLexer::defaultFont(int style) const
+{
+    QFont font = EditorFont();
+    switch (style) {
+    case Comment:
+    case CommentLine:
+    case CommentDoc:
+    case CommentLineDoc:
+    case CommentDocKeyword:
+    case CommentDocKeywordError: font.setItalic(true); break;
+    case Keyword: font.setBold(true); break;
+    default: break;
+    }
+    return font;
+}
+
+QColor TJavaLexer::defaultPaper(int style) const
+{
+    if (style == UnclosedString)
+        return QColor(255, 230, 230);
+    return Qt::white;
+}

@@ -1,0 +1,211 @@
+#include "OptionsStore.h"
+
+#include "EError.h"
+#include "InstallDir.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kStoreVersion = 1;
+
+std::unique_ptr<QSettings> store;
+IWindowPlacement* placement = nullptr;
+// Set when the stored file could not be parsed; reported once by LoadOptions.
+std::string corruptCopy;
+
+QSettings& Store()
+{
+    if (!store)
+        OpenOptionsStore();
+    return *store;
+}
+
+QString Key(const std::string& name)
+{
+    return QString::fromStdString(name);
+}
+
+void Place(const std::string& name, int value)
+{
+    if (placement)
+        placement->PlaceWindow(name, value);
+}
+
+void PlaceDefaults()
+{
+    if (!placement)
+        return;
+    const int mainWidth = placement->DesktopWidth() - 376;
+    const int mainHeight = placement->DesktopHeight() - 50;
+    const std::pair<const char*, int> values[] = {
+        {"MainLeft", 1}, {"MainTop", 1}, {"MainWidth", mainWidth}, {"MainHeight", mainHeight},
+        {"DebugLeft", mainWidth + 1}, {"DebugTop", 1}, {"DebugWidth", 373}, {"DebugHeight", 337},
+        {"MessageLeft", mainWidth + 1}, {"MessageTop", 345}, {"MessageWidth", 373},
+        {"MessageHeight", 277}};
+    for (const auto& [name, value] : values)
+        Place(name, value);
+}
+
+std::string Indexed(const char* prefix, int i)
+{
+    return prefix + std::to_string(i);
+}
+
+} // namespace
+
+const std::vector<std::string>& PlacementValueNames()
+{
+    static const std::vector<std::string> names = {
+        "MainLeft", "MainTop", "MainWidth", "MainHeight",
+        "DebugLeft", "DebugTop", "DebugWidth", "DebugHeight",
+        "MessageLeft", "MessageTop", "MessageWidth", "MessageHeight"};
+    return names;
+}
+
+void OpenOptionsStore()
+{
+    store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                        "OstrandInc", "CorvaneBrelk");
+    corruptCopy.clear();
+    if (store->status() == QSettings::FormatError) {
+        // Kept aside before the first save rewrites the file from what could be read.
+        const QString copy = store->fileName() + ".corrupt";
+        QFile::remove(copy);
+        if (QFile::copy(store->fileName(), copy))
+            corruptCopy = copy.toStdString();
+        else
+            corruptCopy = "(no copy could be made)";
+    }
+}
+
+void CloseOptionsStore()
+{
+    if (store)
+        store->sync();
+    store.reset();
+}
+
+std::string OptionsStorePath()
+{
+    return Store().fileName().toStdString();
+}
+
+std::string ReadOptionString(const std::string& name)
+{
+    return Store().value(Key(name)).toString().toStdString();
+}
+
+int ReadOptionInteger(const std::string& name)
+{
+    const QVariant value = Store().value(Key(name));
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    if (!value.isValid() || !ok)
+        throw EError(IDE, 3, "reading the option " + name, "missing or not a number");
+    return number;
+}
+
+void WriteOptionString(const std::string& name, const std::string& value)
+{
+    Store().setValue(Key(name), QString::fromStdString(value));
+}
+
+void WriteOptionInteger(const std::string& name, int value)
+{
+    Store().setValue(Key(name), value);
+}
+
+void SetPlacementTarget(IWindowPlacement* target)
+{
+    placement = target;
+}
+
+void SetDefaultOptions()
+{
+    std::vector<std::string> ports;
+    ListSerialPorts(ports);
+    SetDefaultOptionFields(Options, InstallDir(), ports);
+    PlaceDefaults();
+}
+
+void LoadOptions()
+{
+    SetDefaultOptions();
+    Options.optionsLoaded = true;
+    if (!corruptCopy.empty()) {
+        EError(IDE, 3, "reading the options",
+               OptionsStorePath() + " is damaged; a copy was kept as " + corruptCopy)
+            .ReportError();
+        corruptCopy.clear();
+    }
+    try {
+        if (ReadOptionInteger("Version") != kStoreVersion)
+            return;
+        Options.ClassPath = ReadOptionString("ClassPath");
+        Options.CompilerPath = ReadOptionString("CompilerPath");
+        Options.DebugPort = ReadOptionString("DebugPort");
+        const int count = std::clamp(ReadOptionInteger("NumValidPorts"), 0, kMaxValidPorts);
+        // The count stands even when a port cannot be read; missing names stay empty.
+        Options.ValidPorts.assign(static_cast<std::size_t>(count), std::string());
+        for (int i = 0; i < count; ++i) {
+            const std::string name = Indexed("ValidPort", i);
+            if (!Store().contains(Key(name)))
+                break;
+            Options.ValidPorts[static_cast<std::size_t>(i)] = ReadOptionString(name);
+        }
+        Options.OpenDialogPath = ReadOptionString("OpenDialogPath");
+        Options.SaveDialogPath = ReadOptionString("SaveDialogPath");
+        for (int j = 0; j < kRecentFileCount; ++j)
+            Options.RecentFiles[static_cast<std::size_t>(j)] = ReadOptionString(Indexed("Recent", j));
+        for (const std::string& name : PlacementValueNames())
+            Place(name, ReadOptionInteger(name));
+    } catch (const EError&) {
+        // A value that cannot be read ends the load; what was read stays.
+    }
+}
+
+void SaveOptions()
+{
+    if (!Options.optionsLoaded)
+        return;
+    QSettings& s = Store();
+    WriteOptionInteger("Version", kStoreVersion);
+    WriteOptionString("ClassPath", Options.ClassPath);
+    WriteOptionString("CompilerPath", Options.CompilerPath);
+    WriteOptionString("DebugPort", Options.DebugPort);
+    WriteOptionInteger("NumValidPorts", static_cast<int>(Options.ValidPorts.size()));
+    for (std::size_t i = 0; i < Options.ValidPorts.size(); ++i)
+        WriteOptionString(Indexed("ValidPort", static_cast<int>(i)), Options.ValidPorts[i]);
+    WriteOptionString("OpenDialogPath", Options.OpenDialogPath);
+    WriteOptionString("SaveDialogPath", Options.SaveDialogPath);
+    // An empty slot leaves the older stored name in place.
+    for (int j = 0; j < kRecentFileCount; ++j) {
+        const std::string& recent = Options.RecentFiles[static_cast<std::size_t>(j)];
+        if (!recent.empty())
+            WriteOptionString(Indexed("Recent", j), recent);
+    }
+    s.sync();
+}
+
+void FreeOptions()
+{
+    Options.ClassPath.clear();
+    Options.CompilerPath.clear();
+    for (std::string& recent : Options.RecentFiles)
+        recent.clear();
+}
+
+void ListSerialPorts(std::vector<std::string>& list)
+{
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        list.push_back(port.systemLocation().toStdString());
+    list.push_back("sim");
+}

@@ -1,0 +1,271 @@
+#include "TOptionsForm.h"
+
+#include "OptionsStore.h"
+#include "TChoosePath.h"
+#include "TChoosePort.h"
+#include "tOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kPortHint = "COM port the debug cable is connected to.";
+const char* const kAutoRow = "AUTO";
+
+QToolButton* BrowseButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText("...");
+    button->setIcon(QIcon::fromTheme("document-open-folder", QIcon::fromTheme("folder-open")));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+QGroupBox* PathGroup(QWidget* parent, const char* title, const char* text, QLineEdit* edit,
+                     QToolButton* browse)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* layout = new QGridLayout(group);
+    auto* label = new QLabel(text, group);
+    label->setWordWrap(true);
+    layout->addWidget(label, 0, 0, 1, 2);
+    layout->addWidget(edit, 1, 0);
+    layout->addWidget(browse, 1, 1);
+    return group;
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Global Options");
+    keyboardModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+
+    Pages = new QTabWidget(this);
+    Pages->addTab(CompilerPage(), "Compiler");
+    Pages->addTab(DebuggerPage(), "Debugger");
+
+    DefaultButton = new QPushButton("Default", this);
+    DefaultButton->setToolTip("Reset all options to default values");
+    CancelButton = new QPushButton("Cancel", this);
+    OkButton = new QPushButton("OK", this);
+    DefaultButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
+    OkButton->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(DefaultButton);
+    buttons->addStretch();
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(OkButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Pages);
+    layout->addLayout(buttons);
+    resize(420, 400);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        if (OkClick())
+            accept();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DefaultButton, &QPushButton::clicked, this, [this] { DefaultClick(); });
+    connect(Auto, &QPushButton::clicked, this, [this] { AutoClick(); });
+    connect(ClasspathBrowse, &QToolButton::clicked, this, [this] { ClasspathBrowseClick(); });
+    connect(CompilerBrowse, &QToolButton::clicked, this, [this] { CompilerBrowseClick(); });
+}
+
+QWidget* TOptionsForm::CompilerPage()
+{
+    auto* page = new QWidget(this);
+    Classpath = new QLineEdit(page);
+    ClasspathBrowse = BrowseButton(page);
+    CompilerPath = new QLineEdit(page);
+    CompilerBrowse = BrowseButton(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(PathGroup(page, "Classpath",
+                                "Enter the path to the root of the Java class library.",
+                                Classpath, ClasspathBrowse));
+    layout->addWidget(PathGroup(page, "Java Compiler", "Enter the path of the Jikes compiler.",
+                                CompilerPath, CompilerBrowse));
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TOptionsForm::DebuggerPage()
+{
+    auto* page = new QWidget(this);
+    SerialPort = new QComboBox(page);
+    SerialPort->setEditable(false);
+    SerialPort->setMaxVisibleItems(10);
+    SerialPort->setToolTip(kPortHint);
+    SerialPort->setMinimumContentsLength(16);
+    Auto = new QPushButton("...", page);
+    Auto->setAutoDefault(false);
+    Auto->setMaximumWidth(32);
+
+    VOKDebug = new QGroupBox("VOK Debugging", page);
+    auto* flags = new QGridLayout(VOKDebug);
+    QCheckBox** boxes[] = {&debugLinker, &debugLineTranslate, &debugStepping, &debugClassLoader,
+                           &debugDataView, &debugVOKFile, &debugIgnoreEchoes,
+                           &debugZeroStackOffset, &debugLMNative, &debugJVM2};
+    const char* names[] = {"debugLinker", "debugLineTranslate", "debugStepping",
+                           "debugClassLoader", "debugDataView", "debugVOKFile",
+                           "debugIgnoreEchoes", "debugZeroStackOffset", "debugLMNative",
+                           "debugJVM2"};
+    int i = 0;
+    for (QCheckBox** box : boxes) {
+        *box = new QCheckBox(names[i], VOKDebug);
+        flags->addWidget(*box, i / 2, i % 2);
+        ++i;
+    }
+    SingleStep = new QCheckBox("Step single bytecode", VOKDebug);
+    flags->addWidget(SingleStep, 5, 0);
+    debugComLevel = new QLineEdit(VOKDebug);
+    debugComLevel->setMaximumWidth(60);
+    auto* level = new QHBoxLayout;
+    level->addWidget(new QLabel("debugComLevel", VOKDebug));
+    level->addWidget(debugComLevel);
+    level->addStretch();
+    flags->addLayout(level, 5, 1);
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(new QLabel("Serial Port", page));
+    portRow->addWidget(SerialPort, 1);
+    portRow->addWidget(Auto);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(portRow);
+    layout->addWidget(VOKDebug);
+    layout->addStretch();
+    return page;
+}
+
+void TOptionsForm::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TOptionsForm::FormShow()
+{
+    FillFields();
+    VOKDebug->setVisible(debugSwitch && (keyboardModifiers() & Qt::ControlModifier));
+    Pages->setCurrentIndex(0);
+}
+
+void TOptionsForm::FillFields()
+{
+    const tOptions& o = Options;
+    Classpath->setText(QString::fromStdString(o.ClassPath));
+    CompilerPath->setText(QString::fromStdString(o.CompilerPath));
+    debugLinker->setChecked(o.debugLinker);
+    debugLineTranslate->setChecked(o.debugLineTranslate);
+    debugStepping->setChecked(o.debugStepping);
+    debugClassLoader->setChecked(o.debugClassLoader);
+    debugDataView->setChecked(o.debugDataView);
+    debugVOKFile->setChecked(o.debugVOKFile);
+    debugIgnoreEchoes->setChecked(o.debugIgnoreEchoes);
+    debugZeroStackOffset->setChecked(o.debugZeroStackOffset);
+    debugLMNative->setChecked(o.debugLMNative);
+    debugJVM2->setChecked(o.debugJVM2);
+    SingleStep->setChecked(o.SingleStep);
+    debugComLevel->setText(QString::number(o.debugComLevel));
+
+    SerialPort->clear();
+    SerialPort->addItem(kAutoRow);
+    int selected = 0;
+    for (std::size_t i = 0; i < o.ValidPorts.size(); ++i) {
+        SerialPort->addItem(QString::fromStdString(o.ValidPorts[i]));
+        if (!o.DebugPort.empty() && o.ValidPorts[i] == o.DebugPort)
+            selected = static_cast<int>(i) + 1;   // the last equal row wins
+    }
+    SerialPort->setCurrentIndex(selected);
+}
+
+bool TOptionsForm::OkClick()
+{
+    // Checked before anything changes, so a bad number leaves the options as they were.
+    bool ok = false;
+    const int level = debugComLevel->text().trimmed().toInt(&ok, 10);
+    if (!ok) {
+        QMessageBox::warning(this, windowTitle(),
+                             QString("'%1' is not a valid integer value.").arg(debugComLevel->text()));
+        return false;
+    }
+    tOptions& o = Options;
+    o.ClassPath = Classpath->text().toStdString();
+    o.CompilerPath = CompilerPath->text().toStdString();
+    o.SingleStep = SingleStep->isChecked();
+    o.debugComLevel = level;
+    o.debugLinker = debugLinker->isChecked();
+    o.debugLineTranslate = debugLineTranslate->isChecked();
+    o.debugStepping = debugStepping->isChecked();
+    o.debugClassLoader = debugClassLoader->isChecked();
+    o.debugDataView = debugDataView->isChecked();
+    o.debugVOKFile = debugVOKFile->isChecked();
+    o.debugIgnoreEchoes = debugIgnoreEchoes->isChecked();
+    o.debugZeroStackOffset = debugZeroStackOffset->isChecked();
+    o.debugLMNative = debugLMNative->isChecked();
+    o.debugJVM2 = debugJVM2->isChecked();
+    o.DebugPort = SerialPort->currentIndex() <= 0 ? std::string()
+                                                  : SerialPort->currentText().toStdString();
+    o.ValidPorts.clear();
+    for (int row = 1; row < SerialPort->count() && row <= kMaxValidPorts; ++row)
+        o.ValidPorts.push_back(SerialPort->itemText(row).toStdString());
+    SaveOptions();
+    return true;
+}
+
+void TOptionsForm::DefaultClick()
+{
+    SetDefaultOptions();
+    SaveOptions();
+    if (saveDesktop)
+        saveDesktop();
+    AutoClick();
+    FillFields();
+}
+
+void TOptionsForm::AutoClick()
+{
+    if (choosePort->exec() != QDialog::Accepted)
+        return;
+    SerialPort->clear();
+    SerialPort->addItem(kAutoRow);
+    SerialPort->addItems(choosePort->Ports());
+    SerialPort->setCurrentIndex(0);
+}
+
+void TOptionsForm::ClasspathBrowseClick()
+{
+    choosePath->SetPath(Classpath->text());
+    if (choosePath->exec() == QDialog::Accepted)
+        Classpath->setText(choosePath->GetPath());
+}
+
+void TOptionsForm::CompilerBrowseClick()
+{
+    QFileDialog dialog(this, "Java Compiler Executable");
+    dialog.setNameFilter("Executable Files (*)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QFileInfo current(CompilerPath->text());
+    if (!CompilerPath->text().isEmpty()) {
+        dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        CompilerPath->setText(dialog.selectedFiles().first());
+}

@@ -1,0 +1,81 @@
+// TOptionsForm: the Global Options dialog. Each showing fills it from tOptions; OK
+// writes it back and saves the options; Cancel changes nothing. The "VOK Debugging"
+// group is shown only when the program was started with "-d" and Ctrl is held as the
+// dialog opens. Default resets and saves the options at once, as it always has.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TChoosePath;
+class TChoosePort;
+
+class TOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOptionsForm(QWidget* parent);
+
+    // The list editors, created after this dialog.
+    void SetListEditors(TChoosePath* path, TChoosePort* port)
+    {
+        choosePath = path;
+        choosePort = port;
+    }
+
+    // The "-d" switch of the command line, known once the command line is read.
+    void SetDebugSwitch(bool on) { debugSwitch = on; }
+    // Stores the window placement (the main window's Save Desktop).
+    std::function<void()> saveDesktop;
+    // The keyboard state as the dialog opens; replaced by tests.
+    std::function<Qt::KeyboardModifiers()> keyboardModifiers;
+
+    QTabWidget* Pages;
+    QLineEdit* Classpath;
+    QToolButton* ClasspathBrowse;
+    QLineEdit* CompilerPath;
+    QToolButton* CompilerBrowse;
+    QComboBox* SerialPort;
+    QPushButton* Auto;
+    QGroupBox* VOKDebug;
+    QCheckBox* debugLinker;
+    QCheckBox* debugLineTranslate;
+    QCheckBox* debugStepping;
+    QCheckBox* debugClassLoader;
+    QCheckBox* debugDataView;
+    QCheckBox* debugVOKFile;
+    QCheckBox* debugIgnoreEchoes;
+    QCheckBox* debugZeroStackOffset;
+    QCheckBox* debugLMNative;
+    QCheckBox* debugJVM2;
+    QCheckBox* SingleStep;
+    QLineEdit* debugComLevel;
+    QPushButton* DefaultButton;
+    QPushButton* CancelButton;
+    QPushButton* OkButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* CompilerPage();
+    QWidget* DebuggerPage();
+    void FormShow();
+    void FillFields();
+    bool OkClick();
+    void DefaultClick();
+    void AutoClick();
+    void ClasspathBrowseClick();
+    void CompilerBrowseClick();
+
+    TChoosePath* choosePath = nullptr;
+    TChoosePort* choosePort = nullptr;
+    bool debugSwitch = false;
+};

@@ -1,0 +1,299 @@
+#include "TProjectOptions.h"
+
+#include "AtomicWrite.h"
+#include "EError.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+constexpr std::uint8_t kResourceMark = 0xFF;
+constexpr std::uint16_t kResourceType = 10;   // RCDATA
+constexpr std::uint16_t kMemoryFlags = 0x1030;
+constexpr char kResourceName[] = "TPROJECTOPTIONS";
+constexpr char kSignature[] = "TPF0";
+constexpr char kClassName[] = "TProjectOptions";
+// A project file is a few hundred bytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
+
+enum Tag : std::uint8_t {
+    kEndOfList = 0,
+    kInt8 = 2,
+    kInt16 = 3,
+    kInt32 = 4,
+    kString = 6,
+    kLongString = 12,
+    kWideString = 18,   // UTF-16, written by newer toolkits for texts outside the code page
+    kUtf8String = 20,
+};
+
+[[noreturn]] void Corrupt()
+{
+    throw EError(IDE, 50);
+}
+
+class Writer {
+public:
+    void Byte(std::uint8_t b) { bytes.push_back(b); }
+    void U16(std::uint16_t v) { Byte(v & 0xFF); Byte(v >> 8); }
+    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void Raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+    void ShortString(const std::string& s)
+    {
+        Byte(static_cast<std::uint8_t>(s.size()));
+        Raw(s);
+    }
+    void Text(const std::string& name, const std::string& value)
+    {
+        if (value.empty())
+            return;
+        ShortString(name);
+        if (value.size() < 256) {
+            Byte(kString);
+            ShortString(value);
+        } else {
+            Byte(kLongString);
+            U32(static_cast<std::uint32_t>(value.size()));
+            Raw(value);
+        }
+    }
+    void Integer(const std::string& name, std::int32_t value)
+    {
+        if (value == 0)
+            return;
+        ShortString(name);
+        if (value >= -128 && value <= 127) {
+            Byte(kInt8);
+            Byte(static_cast<std::uint8_t>(value));
+        } else if (value >= -32768 && value <= 32767) {
+            Byte(kInt16);
+            U16(static_cast<std::uint16_t>(value));
+        } else {
+            Byte(kInt32);
+            U32(static_cast<std::uint32_t>(value));
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> b) : bytes(b) {}
+    std::uint8_t Byte()
+    {
+        if (pos >= bytes.size())
+            Corrupt();
+        return bytes[pos++];
+    }
+    std::uint16_t U16() { std::uint16_t lo = Byte(); return static_cast<std::uint16_t>(lo | (Byte() << 8)); }
+    std::uint32_t U32() { std::uint32_t lo = U16(); return lo | (std::uint32_t(U16()) << 16); }
+    std::string Raw(std::size_t n)
+    {
+        if (n > bytes.size() - pos)
+            Corrupt();
+        std::string s(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        pos += n;
+        return s;
+    }
+    std::string ShortString() { return Raw(Byte()); }
+
+private:
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos = 0;
+};
+
+bool IsUtf8(const std::string& s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int follow = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (follow < 0 || s.size() - i <= static_cast<std::size_t>(follow))
+            return false;
+        for (int k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<std::size_t>(follow) + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Texts from a Windows code page arrive as single bytes above 127.
+std::string FromStoredBytes(const std::string& s)
+{
+    if (IsUtf8(s))
+        return s;
+    std::string out;
+    for (unsigned char c : s)
+        AppendUtf8(out, c);
+    return out;
+}
+
+std::string FromUtf16(Reader& r, std::uint32_t units)
+{
+    std::string out;
+    for (std::uint32_t i = 0; i < units; ++i) {
+        std::uint32_t u = r.U16();
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+            std::uint32_t low = r.U16();
+            ++i;
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        }
+        AppendUtf8(out, u);
+    }
+    return out;
+}
+
+std::string ReadText(Reader& r)
+{
+    switch (r.Byte()) {
+    case kString: return FromStoredBytes(r.ShortString());
+    case kLongString: return FromStoredBytes(r.Raw(r.U32()));
+    case kUtf8String: return r.Raw(r.U32());
+    case kWideString: return FromUtf16(r, r.U32());
+    default: Corrupt();
+    }
+}
+
+std::int32_t ReadInteger(Reader& r)
+{
+    switch (r.Byte()) {
+    case kInt8: return static_cast<std::int8_t>(r.Byte());
+    case kInt16: return static_cast<std::int16_t>(r.U16());
+    case kInt32: return static_cast<std::int32_t>(r.U32());
+    default: Corrupt();
+    }
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Corrupt();
+    std::vector<std::uint8_t> bytes;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > kMaxFileSize)
+            Corrupt();
+    }
+    if (in.bad())
+        Corrupt();
+    return bytes;
+}
+
+} // namespace
+
+std::string ProjectFileName(const std::string& sourcePath)
+{
+    const auto slash = sourcePath.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = sourcePath.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot >= nameStart;
+    return (hasExtension ? sourcePath.substr(0, dot) : sourcePath) + ".jpf";
+}
+
+std::unique_ptr<TProjectOptions> NewProjectOptions()
+{
+    auto options = CheckAlloc(new (std::nothrow) TProjectOptions);
+    std::unique_ptr<TProjectOptions> owned(options);
+    owned->OptionsFile = "options.jpf";
+    owned->Classpath = Options.ClassPath;
+    const auto& ports = Options.ValidPorts;
+    auto found = std::find(ports.begin(), ports.end(), Options.DebugPort);
+    owned->DebugPort = Options.DebugPort.empty() || found == ports.end()
+                           ? 0
+                           : static_cast<std::int32_t>(found - ports.begin());
+    return owned;
+}
+
+std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options)
+{
+    Writer stream;
+    stream.Raw(kSignature);
+    stream.ShortString(kClassName);
+    stream.ShortString("");
+    stream.Text("MainFile", options.MainFile);
+    stream.Text("OptionsFile", options.OptionsFile);
+    stream.Text("Classpath", options.Classpath);
+    stream.Integer("DebugPort", options.DebugPort);
+    stream.Byte(kEndOfList);
+    stream.Byte(kEndOfList);
+
+    Writer file;
+    file.Byte(kResourceMark);
+    file.U16(kResourceType);
+    file.bytes.insert(file.bytes.end(), kResourceName, kResourceName + sizeof kResourceName);
+    file.U16(kMemoryFlags);
+    file.U32(static_cast<std::uint32_t>(stream.bytes.size()));
+    file.bytes.insert(file.bytes.end(), stream.bytes.begin(), stream.bytes.end());
+    return file.bytes;
+}
+
+void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& options)
+{
+    Reader r(bytes);
+    if (r.Byte() != kResourceMark || r.U16() != kResourceType)
+        Corrupt();
+    while (r.Byte() != 0) {   // the resource name
+    }
+    r.U16();   // memory flags
+    r.U32();   // stream length
+    if (r.Raw(4) != kSignature)
+        Corrupt();
+    r.ShortString();   // class name
+    r.ShortString();   // component name
+    for (std::string name = r.ShortString(); !name.empty(); name = r.ShortString()) {
+        if (name == "MainFile")
+            options.MainFile = ReadText(r);
+        else if (name == "OptionsFile")
+            options.OptionsFile = ReadText(r);
+        else if (name == "Classpath")
+            options.Classpath = ReadText(r);
+        else if (name == "DebugPort")
+            options.DebugPort = ReadInteger(r);
+        else
+            Corrupt();
+    }
+    if (r.Byte() != kEndOfList)   // no child components
+        Corrupt();
+}
+
+void LoadProjectFile(TProjectOptions& options)
+{
+    std::vector<std::uint8_t> bytes = ReadWholeFile(options.OptionsFile);
+    DecodeProjectFile(bytes, options);
+}
+
+void WriteProjectFile(const TProjectOptions& options)
+{
+    std::vector<std::uint8_t> bytes = EncodeProjectFile(options);
+    WriteFileAtomically(options.OptionsFile,
+                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}

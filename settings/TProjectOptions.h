@@ -1,0 +1,44 @@
+// TProjectOptions: the options of one project and the ".jpf" file that holds them.
+//
+// A ".jpf" file is a component resource: a 25-byte resource header, then the stream
+// "TPF0", the class name "TProjectOptions", an empty component name, the properties
+// MainFile, OptionsFile, Classpath and DebugPort (texts left out when empty, DebugPort
+// when 0), and two end markers. It is little-endian and the same on every platform, so a
+// file written elsewhere loads here and the other way round. Texts are stored as their
+// bytes; on reading, bytes that are not UTF-8 are taken as Latin-1 (files written with a
+// Windows code page).
+//
+// Reading never trusts the file: any fault (truncation, wrong header or signature, an
+// unknown property, a value of the wrong kind) throws IDE-50; properties read before the
+// fault keep their new values. Writing is atomic.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class TProjectOptions {
+public:
+    std::string MainFile;      // the source the project belongs to
+    std::string OptionsFile;   // the ".jpf" file that reads and writes use
+    std::string Classpath;     // replaces the global class path while the project is active
+    std::int32_t DebugPort = 0;   // a row of the Project Options dialog's port list
+};
+
+// The source's folder + base name + ".jpf": "/p/Blink.java" gives "/p/Blink.jpf".
+std::string ProjectFileName(const std::string& sourcePath);
+
+// A new project: OptionsFile "options.jpf" (callers replace it), the global class path,
+// DebugPort from the global port (its place in the known-port list, 0 when not there).
+std::unique_ptr<TProjectOptions> NewProjectOptions();
+
+std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options);
+// Throws IDE-50 on any fault; `options` keeps what was read before it.
+void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& options);
+
+// Reads options.OptionsFile; any failure is IDE-50.
+void LoadProjectFile(TProjectOptions& options);
+// Writes options.OptionsFile atomically; a failure is IDE-17.
+void WriteProjectFile(const TProjectOptions& options);
