@@ -1,0 +1,209 @@
+// Loading and saving the options against a store in a temporary folder.
+#include "OptionsStore.h"
+#include "RecordingSink.h"
+#include "tOptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+class RecordingPlacement : public IWindowPlacement {
+public:
+    void PlaceWindow(const std::string& name, int value) override { values[name] = value; }
+    int DesktopWidth() const override { return 1280; }
+    int DesktopHeight() const override { return 1024; }
+    std::map<std::string, int> values;
+};
+
+class OptionsStoreTest : public StatusListTest {
+protected:
+    void SetUp() override
+    {
+        StatusListTest::SetUp();
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        setenv("CORVANE_DATA", "/opt/q", 1);
+        Options = tOptions();
+        SetPlacementTarget(&placement);
+    }
+    void TearDown() override
+    {
+        CloseOptionsStore();
+        SetPlacementTarget(nullptr);
+        StatusListTest::TearDown();
+    }
+    QString StoreFile() const { return settingsDir.path() + "/OstrandInc/CorvaneBrelk.ini"; }
+    // Writes the store's file as another run would have left it.
+    void Store(const QString& text)
+    {
+        QDir().mkpath(settingsDir.path() + "/OstrandInc");
+        QFile file(StoreFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    void Load()
+    {
+        OpenOptionsStore();
+        LoadOptions();
+    }
+    QString Stored(const char* name)
+    {
+        QSettings s(StoreFile(), QSettings::IniFormat);
+        return s.value(name).toString();
+    }
+
+    QTemporaryDir settingsDir;
+    RecordingPlacement placement;
+};
+
+const char* const kFullStore =
+    "[General]\nVersion=1\nClassPath=/c/lib\nCompilerPath=/c/jikes\nDebugPort=/dev/ttyUSB1\n"
+    "NumValidPorts=2\nValidPort0=/dev/ttyUSB0\nValidPort1=/dev/ttyUSB1\n"
+    "OpenDialogPath=/open\nSaveDialogPath=/save\nRecent0=/a/A.java\nRecent1=/a/B.java\n"
+    "MainLeft=10\nMainTop=20\nMainWidth=600\nMainHeight=500\nDebugLeft=1\nDebugTop=2\n"
+    "DebugWidth=3\nDebugHeight=4\nMessageLeft=5\nMessageTop=6\nMessageWidth=7\nMessageHeight=8\n";
+
+} // namespace
+
+TEST_F(OptionsStoreTest, FirstRunGivesTheDefaults)
+{
+    Load();
+    EXPECT_TRUE(Options.optionsLoaded);
+    EXPECT_EQ(Options.ClassPath, "/opt/q/lib;/opt/q/Projects");
+    EXPECT_EQ(Options.OpenDialogPath, "/opt/q/Projects");
+    EXPECT_EQ(Options.SaveDialogPath, "/opt/q/Projects");
+    EXPECT_EQ(Options.DebugPort, "");
+    ASSERT_FALSE(Options.ValidPorts.empty());
+    EXPECT_EQ(Options.ValidPorts.back(), "sim");
+    EXPECT_EQ(placement.values["MainLeft"], 1);
+    EXPECT_EQ(placement.values["MainTop"], 1);
+    EXPECT_EQ(placement.values["MainWidth"], 1280 - 376);
+    EXPECT_EQ(placement.values["MainHeight"], 1024 - 50);
+    EXPECT_EQ(placement.values["DebugLeft"], 1280 - 376 + 1);
+    EXPECT_EQ(placement.values["MessageTop"], 345);
+    EXPECT_TRUE(sink.lines.empty());
+}
+
+TEST_F(OptionsStoreTest, AFullStoreLoadsAndSavesBack)
+{
+    Store(kFullStore);
+    Load();
+    EXPECT_EQ(Options.ClassPath, "/c/lib");
+    EXPECT_EQ(Options.CompilerPath, "/c/jikes");
+    EXPECT_EQ(Options.DebugPort, "/dev/ttyUSB1");
+    EXPECT_EQ(Options.ValidPorts, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(Options.RecentFiles[1], "/a/B.java");
+    EXPECT_EQ(Options.RecentFiles[2], "");
+    EXPECT_EQ(placement.values["MainWidth"], 600);
+    EXPECT_EQ(placement.values["MessageHeight"], 8);
+
+    Options.ClassPath = "/changed";
+    SaveOptions();
+    EXPECT_EQ(Stored("ClassPath"), "/changed");
+    EXPECT_EQ(Stored("Version"), "1");
+}
+
+TEST_F(OptionsStoreTest, AnotherVersionIsIgnoredAndRewrittenOnSave)
+{
+    Store("[General]\nVersion=2\nClassPath=/other\n");
+    Load();
+    EXPECT_EQ(Options.ClassPath, "/opt/q/lib;/opt/q/Projects");
+    SaveOptions();
+    EXPECT_EQ(Stored("Version"), "1");
+    EXPECT_EQ(Stored("ClassPath"), "/opt/q/lib;/opt/q/Projects");
+}
+
+TEST_F(OptionsStoreTest, MissingValues)
+{
+    struct Case {
+        const char* name;
+        const char* remove;   // the line left out of the full store
+    };
+    const Case cases[] = {{"no ClassPath", "ClassPath="}, {"no MainLeft", "MainLeft="},
+                          {"no ValidPort1", "ValidPort1="}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = QString(kFullStore).split('\n');
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const QString& l) { return l.startsWith(c.remove); }),
+                    lines.end());
+        Store(lines.join('\n'));
+        placement.values.clear();
+        Load();
+        const std::string name = c.name;
+        if (name == "no ClassPath") {
+            EXPECT_EQ(Options.ClassPath, "");   // empty, not the default
+            EXPECT_EQ(placement.values["MainLeft"], 10);
+        } else if (name == "no MainLeft") {
+            // Everything before it loads; the placement keeps its defaults.
+            EXPECT_EQ(Options.RecentFiles[0], "/a/A.java");
+            EXPECT_EQ(placement.values["MainLeft"], 1);
+            EXPECT_EQ(placement.values["MainTop"], 1);
+            EXPECT_EQ(placement.values["MessageHeight"], 277);
+        } else {
+            ASSERT_EQ(Options.ValidPorts.size(), 2u);
+            EXPECT_EQ(Options.ValidPorts[0], "/dev/ttyUSB0");
+            EXPECT_EQ(Options.ValidPorts[1], "");
+            EXPECT_EQ(Options.OpenDialogPath, "/open");   // loading went on
+        }
+        CloseOptionsStore();
+    }
+}
+
+TEST_F(OptionsStoreTest, AtMostTwentyPorts)
+{
+    QString text = "[General]\nVersion=1\nNumValidPorts=25\n";
+    for (int i = 0; i < 25; ++i)
+        text += QString("ValidPort%1=/dev/p%1\n").arg(i);
+    Store(text);
+    Load();
+    EXPECT_EQ(Options.ValidPorts.size(), 20u);
+    EXPECT_EQ(Options.ValidPorts.back(), "/dev/p19");
+}
+
+TEST_F(OptionsStoreTest, AnEmptiedRecentSlotKeepsItsStoredName)
+{
+    Store(kFullStore);
+    Load();
+    Options.RecentFiles[1].clear();
+    SaveOptions();
+    EXPECT_EQ(Stored("Recent1"), "/a/B.java");
+}
+
+TEST_F(OptionsStoreTest, NothingIsSavedBeforeLoading)
+{
+    OpenOptionsStore();
+    SaveOptions();
+    EXPECT_FALSE(QFile::exists(StoreFile()));
+}
+
+TEST_F(OptionsStoreTest, ADamagedStoreIsReportedAndKept)
+{
+    const QByteArray damaged("[General\n\x01\x02=\xff\xfe\nVersion=1\n[", 23);
+    Store(QString::fromLatin1(damaged));
+    OpenOptionsStore();
+    LoadOptions();
+    SaveOptions();
+    // The damaged file is reported once and kept as it was before the save.
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_NE(sink.lines[0].text.find("[ Error IDE-0003]"), std::string::npos);
+    QFile copy(StoreFile() + ".corrupt");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QString::fromLatin1(damaged).toUtf8());
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
