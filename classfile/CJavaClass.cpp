@@ -83,6 +83,7 @@ void CJavaClass::Load()
     std::string candidate;
     std::ifstream file;
     for (const std::string& entry : SplitPathList(classPath)) {
+        if (entry.empty()) continue;   // whatever the splitter keeps, an empty entry names no folder
         candidate = entry;
         if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
         candidate += className + ".class";
