@@ -8,6 +8,11 @@
 // default), each file whole or not at all. Every failure is an EError, never a return
 // value; after one the linker holds no image and the caller discards it.
 //
+// The image never holds a value that does not fit its field: a class the image would
+// name but resolution never loaded (one named only by instanceof) gives IDE-19, a count
+// or size too large for its byte LNK-5, a static access to a field without a static slot
+// JVM-28, a handler outside its method's code JVM-23.
+//
 // After a successful link the linker only reads, with one exception: FindOrLoadClass
 // still loads unknown classes. Such late classes take no part in the image, and the
 // queries on image addresses ignore them. The linker owns its classes: references it
@@ -167,7 +172,6 @@ private:
     std::vector<ClassLayout> layouts;                    // one per class
     std::unordered_map<std::string, int> classIndexByName;
     int laidOutCount = 0;   // classes[0, laidOutCount) take part in the image
-    bool layoutDone = false;
     bool linkStarted = false;
 
     std::vector<StaticSlot> staticFields;

@@ -69,7 +69,6 @@ void CVOKLinker::ComputeOffsets()
 {
     if (Options.debugLinker) DebugMessage("Linker: Computing offsets.");
     laidOutCount = ClassCount();
-    layoutDone = true;
     // 64 bits: a hostile program may add up to far more than an image can hold, and
     // only the final figure is checked (LNK-8).
     std::int64_t address = kHeaderSize;

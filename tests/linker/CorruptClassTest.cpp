@@ -198,8 +198,9 @@ TEST_F(CorruptClass, SuperclassCycles)
     EXPECT_TRUE(pair.Is(JVM, 20)) << pair.Text();
 }
 
-// Small.main's code: 9 getstatic #count, 16 invokevirtual #get, 19 invokestatic #delay,
-// 25 astore_1, 26 iconst_0, 27 putstatic #count, 30 ldc #"Hi"; one handler.
+// Small.main's code: 9 getstatic #count, 12 putfield #a, 16 invokevirtual #get,
+// 19 invokestatic #delay, 25 astore_1, 26 iconst_0, 27 putstatic #count, 30 ldc #"Hi";
+// one handler.
 TEST_F(CorruptClass, HostileOperands)
 {
     const std::vector<std::uint8_t> original = Original("Small");
@@ -214,6 +215,8 @@ TEST_F(CorruptClass, HostileOperands)
         {"call through an index past the pool", {{code + 20, 0xFF}, {code + 21, 0xFF}}, JVM, 7},
         {"getstatic of a method reference", {{code + 10, original[code + 17]}, {code + 11, original[code + 18]}}, JVM, 7},
         {"ldc of entry 0", {{code + 31, 0}}, JVM, 7},
+        // getstatic of the instance field a (putfield's operand at 12): it has no static slot
+        {"getstatic of an instance field", {{code + 10, original[code + 13]}, {code + 11, original[code + 14]}}, JVM, 28},
         {"handler past the code", {{handler + 4, 0}, {handler + 5, 34}}, JVM, 23},
         {"handler range backwards", {{handler + 0, 0}, {handler + 1, 23}}, JVM, 23},
         {"catch type that is no class", {{handler + 6, 0xFF}, {handler + 7, 0xFF}}, JVM, 7},
