@@ -18,6 +18,8 @@ public:
     explicit TSearchForm(QWidget* parent = nullptr);
 
     int LastResult() const { return lastResult; }
+    // Esc and the window's close button: Close.
+    void reject() override;
 
     QLineEdit* SearchText;
     QLineEdit* ReplacementText;
@@ -36,7 +38,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     void Finish(Result result);

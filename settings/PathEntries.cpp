@@ -1,6 +1,6 @@
-#include "PathList.h"
+#include "PathEntries.h"
 
-std::vector<std::string> SplitPathList(const std::string& path)
+std::vector<std::string> SplitPathEntries(const std::string& path)
 {
     // Taken apart from the end: each round moves the part after the last ";" to the
     // front of the list and cuts the text before that ";".
@@ -18,7 +18,7 @@ std::vector<std::string> SplitPathList(const std::string& path)
     return {reversed.rbegin(), reversed.rend()};
 }
 
-std::string JoinPathList(const std::vector<std::string>& entries)
+std::string JoinPathEntries(const std::vector<std::string>& entries)
 {
     std::string joined;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "TChoosePath.h"
 
-#include "PathList.h"
+#include "PathEntries.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -128,7 +128,7 @@ void TChoosePath::FormShow()
     SetButtons(false, false, false);
     PathList->clear();
     EditPath->clear();
-    for (const std::string& entry : SplitPathList(Path->text().toStdString()))
+    for (const std::string& entry : SplitPathEntries(Path->text().toStdString()))
         PathList->addItem(QString::fromStdString(entry));
 }
 
@@ -192,6 +192,6 @@ void TChoosePath::OkClick()
     std::vector<std::string> entries;
     for (int i = 0; i < PathList->count(); ++i)
         entries.push_back(PathList->item(i)->text().toStdString());
-    Path->setText(QString::fromStdString(JoinPathList(entries)));
+    Path->setText(QString::fromStdString(JoinPathEntries(entries)));
     accept();
 }

@@ -1,9 +1,9 @@
 // Splitting a class path into the editor's entries and joining it back.
-#include "PathList.h"
+#include "PathEntries.h"
 
 #include <gtest/gtest.h>
 
-TEST(PathList, SplitAndJoin)
+TEST(PathEntries, SplitAndJoin)
 {
     struct Case {
         const char* path;
@@ -21,7 +21,7 @@ TEST(PathList, SplitAndJoin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(SplitPathList(c.path), c.entries);
-        EXPECT_EQ(JoinPathList(c.entries), c.joined);
+        EXPECT_EQ(SplitPathEntries(c.path), c.entries);
+        EXPECT_EQ(JoinPathEntries(c.entries), c.joined);
     }
 }

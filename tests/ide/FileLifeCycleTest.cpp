@@ -1,0 +1,228 @@
+// Opening, saving and closing files in tabs, and the recent-file list.
+#include "IdeFixture.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStatusBar>
+
+namespace {
+
+class FileLifeCycle : public IdeFixture {};
+
+} // namespace
+
+TEST_F(FileLifeCycle, StartsWithOneUntitledTabThatAnOpenReplaces)
+{
+    EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java"});
+    editor->ShowFile(WriteFile("A.java", "class A {}\n"));
+    EXPECT_EQ(TabCaptions(), QStringList{"A.java"});
+    EXPECT_EQ(Current()->Text(), "class A {}\n");
+    EXPECT_FALSE(Current()->Modified());
+}
+
+TEST_F(FileLifeCycle, AnEditedUntitledFileStays)
+{
+    Type("x");
+    editor->ShowFile(WriteFile("A.java", "class A {}\n"));
+    EXPECT_EQ(TabCaptions(), (QStringList{"Untitled.java", "A.java"}));
+}
+
+TEST_F(FileLifeCycle, ReopeningInAnotherCaseSelectsTheOpenTab)
+{
+    const QString a = WriteFile("A.java", "a\n");
+    editor->ShowFile(a);
+    editor->ShowFile(WriteFile("B.java", "b\n"));
+    QString upper = a;
+    upper.replace("A.java", "a.JAVA");
+    editor->ShowFile(upper);
+    EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
+    EXPECT_EQ(editor->EditorTab->currentIndex(), 0);
+    EXPECT_EQ(View()->text(), "a\n");
+}
+
+TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTab)
+{
+    const QString missing = temp.path() + "/src/Missing.java";
+    try {
+        editor->ShowFile(missing);
+        FAIL() << "opened";
+    } catch (const EError& e) {
+        EXPECT_TRUE(e.Is(IDE, 2));
+    }
+    EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java"});
+}
+
+TEST_F(FileLifeCycle, SavingWritesTheFileAndItsBytes)
+{
+    // Latin-1 and NUL bytes come back as they were.
+    const QByteArray original("// caf\xE9\n\0x\n", 11);
+    const QString path = WriteFile("L.java", original);
+    editor->ShowFile(path);
+    Type("y");
+    Trigger("SaveFile");
+    EXPECT_FALSE(Current()->Modified());
+    EXPECT_EQ(ReadFile(path), "y" + original);
+}
+
+TEST_F(FileLifeCycle, AFailedSaveIsReportedAndTheBufferStaysModified)
+{
+    const QString path = WriteFile("gone/A.java", "a\n");
+    editor->ShowFile(path);
+    Type("b");
+    QDir(temp.path() + "/src/gone").removeRecursively();
+    editor->ClearStatus();
+    Trigger("SaveFile");
+    ASSERT_EQ(StatusLines().size(), 1);
+    EXPECT_TRUE(StatusLines()[0].startsWith("[ Error IDE-0017] Unable to open file for writing"));
+    EXPECT_TRUE(Current()->Modified());
+    // Closing still asks, and Cancel keeps it.
+    answers = {QMessageBox::Cancel};
+    editor->close();
+    EXPECT_EQ(TabCaptions(), QStringList{"A.java"});
+}
+
+TEST_F(FileLifeCycle, SaveAllNamesAnUntitledFileInABackgroundTab)
+{
+    Type("class U {}");
+    editor->ShowFile(WriteFile("A.java", "a\n"));
+    ASSERT_EQ(editor->EditorTab->currentIndex(), 1);
+    const QString named = temp.path() + "/src/U.java";
+    saveNames = {named};
+    Trigger("SaveAll");
+    EXPECT_EQ(TabCaptions(), (QStringList{"U.java", "A.java"}));
+    EXPECT_EQ(ReadFile(named), "class U {}");
+    EXPECT_EQ(Options.SaveDialogPath, (temp.path() + "/src").toStdString());
+    EXPECT_EQ(Options.RecentFiles[0], named.toStdString());
+}
+
+TEST_F(FileLifeCycle, CancellingTheNameOfAnUntitledFileIsIde44)
+{
+    Type("x");
+    Trigger("SaveFile");
+    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0044] File must be saved before compiling."});
+    EXPECT_TRUE(Current()->Modified());
+}
+
+TEST_F(FileLifeCycle, ClosingTheWindowAsksForEachModifiedFile)
+{
+    for (const char* name : {"A.java", "B.java", "C.java"}) {
+        editor->ShowFile(WriteFile(name, "x\n"));
+        Type("y");
+    }
+    answers = {QMessageBox::No, QMessageBox::Cancel};
+    EXPECT_FALSE(editor->close());
+    EXPECT_EQ(questions, (QStringList{"Save changes to 'A.java' before closing?",
+                                      "Save changes to 'B.java' before closing?"}));
+    EXPECT_EQ(TabCaptions(), (QStringList{"B.java", "C.java"}));
+
+    questions.clear();
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    EXPECT_TRUE(editor->close());
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(ReadFile(temp.path() + "/src/B.java"), "yx\n");
+    EXPECT_EQ(ReadFile(temp.path() + "/src/C.java"), "x\n");
+}
+
+TEST_F(FileLifeCycle, RecentFiles)
+{
+    const QString a = WriteFile("A.java", "a\n");
+    const QString b = WriteFile("B.java", "b\n");
+    editor->ShowFile(a);
+    editor->ShowFile(b);
+    editor->ShowFile(a);   // already open: the list does not change
+    EXPECT_EQ(Options.RecentFiles[0], b.toStdString());
+    EXPECT_EQ(Options.RecentFiles[1], a.toStdString());
+    EXPECT_EQ(Options.RecentFiles[2], "");   // the start's untitled file came before loading
+
+    // Reopening a deleted file reports it and drops it from the list and the menu.
+    editor->ShowFile(b);
+    Trigger("CloseFile");
+    QFile::remove(b);
+    editor->ClearStatus();
+    editor->FileMenu->aboutToShow();
+    QList<QAction*> items = editor->ReopenMenu->actions();
+    ASSERT_EQ(items.size(), 2);
+    items[0]->trigger();
+    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0002] Unable to open file `" + b + "'."});
+    editor->FileMenu->aboutToShow();
+    items = editor->ReopenMenu->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), a);
+}
+
+TEST_F(FileLifeCycle, CtrlTabOnTheLastTabSelectsTheFirst)
+{
+    editor->ShowFile(WriteFile("A.java", "a\n"));
+    editor->ShowFile(WriteFile("B.java", "b\n"));
+    ASSERT_EQ(editor->EditorTab->currentIndex(), 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(View(), &press);
+    EXPECT_EQ(editor->EditorTab->currentIndex(), 0);
+    EXPECT_EQ(View()->text(), "a\n");
+}
+
+TEST_F(FileLifeCycle, EachFileKeepsItsOwnTextAndUndo)
+{
+    editor->ShowFile(WriteFile("A.java", "a\n"));
+    editor->ShowFile(WriteFile("B.java", "b\n"));
+    Type("1");
+    editor->EditorTab->setCurrentIndex(0);
+    EXPECT_FALSE(Current()->Modified());
+    Trigger("Undo");
+    EXPECT_EQ(View()->text(), "a\n");
+    editor->EditorTab->setCurrentIndex(1);
+    EXPECT_TRUE(Current()->Modified());
+    Trigger("Undo");
+    EXPECT_EQ(View()->text(), "b\n");
+}
+
+TEST_F(FileLifeCycle, ProjectFiles)
+{
+    const QString path = WriteFile("Blink.java", "class Blink {}\n");
+    editor->ShowFile(path);
+    Options.ClassPath = "/q/lib";
+    Trigger("MakeProject");
+    const QString project = temp.path() + "/src/Blink.jpf";
+    ASSERT_TRUE(QFile::exists(project));
+    EXPECT_EQ(editor->activeProjectSource, Current());
+    EXPECT_FALSE(editor->Action("MakeProject")->isEnabled());
+    TProjectOptions read;
+    read.OptionsFile = project.toStdString();
+    LoadProjectFile(read);
+    EXPECT_EQ(read.MainFile, path.toStdString());
+    EXPECT_EQ(read.Classpath, "/q/lib");
+    EXPECT_EQ(editor->EditorTab->tabIcon(0).isNull(), false);
+
+    // Make Project again writes nothing.
+    QFile::remove(project);
+    Trigger("MakeProject");
+    EXPECT_FALSE(QFile::exists(project));
+    // Closing the file writes its project.
+    Trigger("CloseFile");
+    EXPECT_TRUE(QFile::exists(project));
+}
+
+TEST_F(FileLifeCycle, ADamagedProjectFileIsReportedAndTheSourceOpens)
+{
+    const QString path = WriteFile("Bad.java", "class Bad {}\n");
+    WriteFile("Bad.jpf", QByteArray("\xFF\x0A\x00TPROJ", 8));
+    editor->ClearStatus();
+    editor->ShowFile(path);
+    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0050] Error loading the project file."});
+    EXPECT_EQ(Current()->Project(), nullptr);
+    editor->ActionListUpdate();
+    EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());
+    Trigger("CloseFile");
+    EXPECT_EQ(ReadFile(temp.path() + "/src/Bad.jpf"), QByteArray("\xFF\x0A\x00TPROJ", 8));
+}
+
+TEST_F(FileLifeCycle, WithNoFileOpenMakeProjectIsIde1)
+{
+    Trigger("CloseFile");
+    ASSERT_EQ(editor->EditorTab->count(), 0);
+    editor->ActionListUpdate();
+    EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());
+    editor->ClearStatus();
+    Trigger("MakeProject");
+    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0001] Internal IDE error (54)."});
+}

@@ -1,0 +1,156 @@
+// A main window with its dialogs, against a settings store and a data folder in a
+// temporary folder, with the file dialogs and the close question answered by the test.
+#pragma once
+
+#include "CQIDESource.h"
+#include "OptionsStore.h"
+#include "TChoosePath.h"
+#include "TChoosePort.h"
+#include "TEditorForm.h"
+#include "TErrorWindow.h"
+#include "TOptionsForm.h"
+#include "TProjectOptionsForm.h"
+#include "TQIDETabControl.h"
+#include "TSearchForm.h"
+#include "TSplashForm.h"
+#include "tOptions.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+// Runs `act` on the next modal window once the event loop shows it.
+inline void OnNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+class IdeFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        QDir(temp.path()).mkpath("settings");
+        QDir(temp.path()).mkpath("data/lib");
+        QDir(temp.path()).mkpath("data/Projects");
+        QDir(temp.path()).mkpath("src");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp.path() + "/settings");
+        setenv("CORVANE_DATA", (temp.path() + "/data").toLocal8Bit().constData(), 1);
+        Options = tOptions();
+        OpenOptionsStore();
+
+        editor = std::make_unique<TEditorForm>();
+        forms.OptionsForm = new TOptionsForm(editor.get());
+        forms.SplashForm = new TSplashForm(editor.get());
+        forms.ErrorWindow = new TErrorWindow(editor.get());
+        forms.SearchForm = new TSearchForm(editor.get());
+        forms.ChoosePath = new TChoosePath(editor.get());
+        forms.ChoosePort = new TChoosePort(editor.get());
+        forms.ProjectOptionsForm = new TProjectOptionsForm(editor.get());
+        forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
+        forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
+        editor->SetForms(forms);
+        SetPlacementTarget(editor.get());
+        LoadOptions();
+
+        editor->askSave = [this](QWidget*, const QString& text) {
+            questions << text;
+            return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
+        };
+        editor->saveDialog = [this](QWidget*, const QString&, const QString&) {
+            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+        };
+        editor->openDialog = [this](QWidget*, const QString&) { return openNames; };
+        editor->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        editor->askSave = [](QWidget*, const QString&) { return int(QMessageBox::No); };
+        SetPlacementTarget(nullptr);
+        editor.reset();
+        CloseOptionsStore();
+    }
+
+    // A file in the temporary source folder.
+    QString WriteFile(const QString& name, const QByteArray& text)
+    {
+        const QString path = temp.path() + "/src/" + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+        return path;
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+    QStringList StatusLines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < editor->StatusList->count(); ++i)
+            lines << editor->StatusList->item(i)->text();
+        return lines;
+    }
+    QStringList TabCaptions() const
+    {
+        QStringList captions;
+        for (int i = 0; i < editor->EditorTab->count(); ++i)
+            captions << editor->EditorTab->tabText(i);
+        return captions;
+    }
+    CQIDESource* Current() const { return editor->CurrentSource(); }
+    QsciScintilla* View() const { return editor->EditorMemo; }
+    // As the user would: after the update rule has run for what the test did so far.
+    void Trigger(const char* action)
+    {
+        editor->ActionListUpdate();
+        editor->Action(action)->trigger();
+        QApplication::processEvents();
+    }
+    void Type(const QString& text)
+    {
+        View()->insert(text);
+        const long at = View()->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        View()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                              static_cast<unsigned long>(at + text.toUtf8().size()));
+    }
+
+    QTemporaryDir temp;
+    std::unique_ptr<TEditorForm> editor;
+    TForms forms;
+    QStringList questions;
+    QList<int> answers;
+    QStringList saveNames;
+    QStringList openNames;
+};
