@@ -12,6 +12,8 @@
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -236,6 +238,20 @@ void TEditorForm::CreateActions()
         });
         addAction(action);
         Actions.insert(row.name, action);
+    }
+    // The window's shortcuts win over the editor's own key bindings (Scintilla binds
+    // Ctrl+D, for one, to duplicating a line).
+    QsciCommandSet* commands = EditorMemo->standardCommands();
+    for (QAction* action : std::as_const(Actions)) {
+        if (action->shortcut().isEmpty())
+            continue;
+        const int key = action->shortcut()[0].toCombined();
+        for (QsciCommand* command : commands->commands()) {
+            if (command->key() == key)
+                command->setKey(0);
+            if (command->alternateKey() == key)
+                command->setAlternateKey(0);
+        }
     }
     Action("GlobalOptions")->setIconText("Options...");
     Action("ResumeDebug")->setIconText("Resume");

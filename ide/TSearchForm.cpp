@@ -37,9 +37,6 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent)
     Backwards = new QRadioButton("Backwards", this);
     FromCursor = new QRadioButton("From cursor", this);
     FromStart = new QRadioButton("From first line", this);
-    EntireFile->setChecked(true);
-    Forwards->setChecked(true);
-    FromCursor->setChecked(true);
 
     FindButton = new QPushButton("Find", this);
     ReplaceButton = new QPushButton("Replace", this);
@@ -75,6 +72,12 @@ TSearchForm::TSearchForm(QWidget* parent) : QDialog(parent)
     layout->addLayout(groups);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Checked once each pair sits in its own group: radio buttons that share a parent
+    // exclude one another.
+    EntireFile->setChecked(true);
+    Forwards->setChecked(true);
+    FromCursor->setChecked(true);
 
     connect(FindButton, &QPushButton::clicked, this, [this] { Finish(Find); });
     connect(ReplaceButton, &QPushButton::clicked, this, [this] { Finish(Replace); });

@@ -156,6 +156,14 @@ TEST_F(EditorTest, FindBackwardsFromTheFirstLineAndNotFound)
 TEST_F(EditorTest, SearchDialogResultsAndMemory)
 {
     TSearchForm* form = forms.SearchForm;
+    // One choice of each group starts selected.
+    EXPECT_TRUE(form->EntireFile->isChecked());
+    EXPECT_TRUE(form->Forwards->isChecked());
+    EXPECT_TRUE(form->FromCursor->isChecked());
+    EXPECT_FALSE(form->CaseSensitive->isChecked());
+    EXPECT_FALSE(form->WholeWords->isChecked());
+    form->Backwards->setChecked(true);
+    EXPECT_TRUE(form->FromCursor->isChecked());   // the groups do not exclude each other
     const std::pair<QPushButton* TSearchForm::*, int> buttons[] = {
         {&TSearchForm::FindButton, 2}, {&TSearchForm::ReplaceButton, 3},
         {&TSearchForm::ReplaceAllButton, 4}, {&TSearchForm::CloseButton, 1}};
@@ -171,6 +179,7 @@ TEST_F(EditorTest, SearchDialogResultsAndMemory)
     OnNextModal([](QWidget* m) {
         auto* f = static_cast<TSearchForm*>(m);
         EXPECT_EQ(f->SearchText->selectedText(), "word");   // kept and selected
+        EXPECT_TRUE(f->Backwards->isChecked());
         f->reject();                                        // Esc
     });
     EXPECT_EQ(form->exec(), 1);
