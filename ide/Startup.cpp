@@ -13,6 +13,7 @@
 #include "TSearchForm.h"
 #include "TSingleInstance.h"
 #include "TSplashForm.h"
+#include "StartupReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +57,7 @@ int RunCorvane(int argc, char** argv)
 
         SetPlacementTarget(editor.get());
         LoadOptions();
+        InstallStartupReport(editor.get());
         editor->show();
         QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, editor.get(),
                          &TEditorForm::ReceiveArguments);
