@@ -211,8 +211,6 @@ void CJavaClass::ReadFields(Reader& in)
         int index = static_cast<int>(&f - fields.data());
         FieldName(index);          // both must name Utf8 entries (JVM-7)
         FieldDescriptor(index);
-        if (!IsConstantField(index))
-            f.slot = IsStaticField(index) ? staticSlot++ : instanceSlot++;
         if (Options.debugClassLoader)
             DebugMessage("ClassLoader: field: `%s' of type %s\n", FieldName(index).c_str(),
                          FieldDescriptor(index).c_str());
@@ -227,6 +225,9 @@ void CJavaClass::ReadFields(Reader& in)
                 in.Skip(length);
             }
         }
+        // Numbered once the attributes tell whether the field is a constant.
+        if (!IsConstantField(index))
+            f.slot = IsStaticField(index) ? staticSlot++ : instanceSlot++;
     }
 }
 
@@ -390,9 +391,15 @@ const std::string& CJavaClass::FieldDescriptor(int i) const
     return ConstantText(fields.at(i).descriptorIndex);
 }
 
+// A constant's value lives in the class file and the compiler puts it into the code, so
+// it needs no place at run time. Only a static final of primitive type with a
+// ConstantValue is one: a final set by code (an instance final, `static final int X =
+// f();`) is read and written with getfield/getstatic and needs its place.
 bool CJavaClass::IsConstantField(int i) const
 {
-    if (!(fields.at(i).accessFlags & ACC_FINAL)) return false;
+    const Field& f = fields.at(i);
+    if (!(f.accessFlags & ACC_FINAL) || !(f.accessFlags & ACC_STATIC) || f.constantValueIndex == 0)
+        return false;
     const std::string& d = FieldDescriptor(i);
     return d.empty() || (d[0] != 'L' && d[0] != '[');
 }

@@ -38,6 +38,7 @@ enum Tag : std::uint8_t {
 constexpr std::uint16_t ACC_STATIC = 0x0008;
 constexpr std::uint16_t ACC_FINAL = 0x0010;
 constexpr std::uint16_t ACC_NATIVE = 0x0100;
+constexpr std::uint16_t ACC_ABSTRACT = 0x0400;
 
 // A field or method reference as the constant pool names it.
 struct MemberRef {
@@ -165,6 +166,7 @@ public:
     void SetCodeOffset(int i, int address) { methods.at(i).codeOffset = address; }
     bool IsNativeMethod(int i) const { return (methods.at(i).accessFlags & ACC_NATIVE) != 0; }
     bool IsStaticMethod(int i) const { return (methods.at(i).accessFlags & ACC_STATIC) != 0; }
+    bool IsAbstractMethod(int i) const { return (methods.at(i).accessFlags & ACC_ABSTRACT) != 0; }
     int ExceptionCount(int i) const { return static_cast<int>(methods.at(i).exceptions.size()); }
     ExceptionHandler ExceptionEntry(int i, int k) const;
     const std::vector<LineNumber>& LineNumbers(int i) const { return methods.at(i).lines; }

@@ -274,13 +274,9 @@ void CVOKLinker::NoteString(CJavaClass& c, int m, int constantIndex)
     LoadReferenced("java/lang/String");
 }
 
-// A static field takes a slot unless it is a true constant: final, of primitive type and
-// with its value in the class file. A final primitive set by code (static final int X =
-// f();) is read and written with getstatic and putstatic, so it needs a slot of its own.
 bool CVOKLinker::TakesStaticSlot(const CJavaClass& c, int field) const
 {
-    return c.IsStaticField(field) &&
-           !(c.IsConstantField(field) && c.FieldConstantValue(field) != 0);
+    return c.IsStaticField(field) && !c.IsConstantField(field);
 }
 
 void CVOKLinker::AssignStaticSlots(int firstClass)

@@ -173,7 +173,8 @@ void CVOKLinker::WriteMethodRecord(const MethodTableEntry& entry)
                  parameterWords);
     else
         EmitByte(first, "\tdw\t%d\t; Number of parameters = %d\n", first, parameterWords);
-    const int localWords = native ? 0 : d.MaxLocals(m) - parameterWords;
+    // Native and abstract methods have no frame of their own to describe.
+    const int localWords = native || d.IsAbstractMethod(m) ? 0 : d.MaxLocals(m) - parameterWords;
     const int locals = FitByte(2 * localWords);
     EmitByte(locals, "\tdw\t%d\t; Number of locals = %d\n", locals, localWords);
     const int flags = native ? 0x80 : 0;

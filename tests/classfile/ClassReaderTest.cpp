@@ -205,8 +205,8 @@ TEST(ClassReaderFixtures, ReadsWhatEcjWrites)
     } cases[] = {
         {"a", false, false, 0, 1}, {"b", false, false, 1, 2}, {"c", false, false, 2, 1},
         {"K", true, true, 0, 1},   {"F", true, true, 0, 1},   {"S", true, false, 0, 1},
-        {"st", true, false, 1, 1}, {"fin", false, true, 0, 1}, {"arr", false, false, 3, 1},
-        {"sb", true, false, 2, 1},
+        {"st", true, false, 1, 1}, {"fin", false, false, 3, 1}, {"arr", false, false, 4, 1},
+        {"sb", true, false, 2, 1}, {"blank", true, false, 3, 1},
     };
     for (const FieldCase& f : cases) {
         int i = c.FindField(f.name);

@@ -40,15 +40,16 @@ TEST(ClassTables, InstanceFieldWordsCountLongsTwice)
     Provider p(FIXTURE_DIR);
     CJavaClass& w = p.FindOrLoadClass("app/W");
     w.BuildTables(p);
-    ASSERT_EQ(w.InstanceFieldCount(), 4);   // a, b, c, arr: constants and statics take no place
+    // a, b, c, fin, arr: statics take no place, an instance final does
+    ASSERT_EQ(w.InstanceFieldCount(), 5);
     struct {
         const char* name;
         const char* descriptor;
         int offset;
-    } cases[] = {{"a", "I", 0}, {"b", "J", 1}, {"c", "I", 3}, {"arr", "[I", 4}};
+    } cases[] = {{"a", "I", 0}, {"b", "J", 1}, {"c", "I", 3}, {"fin", "I", 4}, {"arr", "[I", 5}};
     for (const auto& f : cases)
         EXPECT_EQ(w.FieldWordOffset("app/W", f.name, f.descriptor), f.offset) << f.name;
-    EXPECT_EQ(w.InstanceFieldWords(), 5);
+    EXPECT_EQ(w.InstanceFieldWords(), 6);
     EError e = ErrorOf([&] { w.FieldWordOffset("app/W", "a", "J"); });
     EXPECT_TRUE(e.Is(JVM, 28));
     EXPECT_EQ(std::string(e.Message()), "Cannot find linked field (app/W.a).");

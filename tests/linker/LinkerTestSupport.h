@@ -7,6 +7,7 @@
 #include "EError.h"
 #include "Status.h"
 #include "tOptions.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,54 +29,6 @@ inline const std::string kProgramsDir = LINKER_PROGRAMS_DIR;
 inline const std::string kExtraDir = LINKER_EXTRA_DIR;
 // The programs' folder, then the class library.
 inline const std::string kClassPath = kProgramsDir + ";" + kLibDir;
-
-class RecordingSink : public IStatusSink {
-public:
-    RecordingSink() { SetStatusSink(this); }
-    ~RecordingSink() override { SetStatusSink(nullptr); }
-    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo>) override { lines.push_back(line); }
-    bool Has(const std::string& line) const
-    {
-        for (const std::string& l : lines)
-            if (l == line) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-};
-
-class TempDir {
-public:
-    TempDir()
-    {
-        path = std::filesystem::temp_directory_path() /
-               ("corvane-linker-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-
-private:
-    static inline int counter = 0;
-};
-
-// Runs f and returns the EError it throws; fails the test when it throws nothing.
-inline EError ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error thrown";
-    return EError(IDE, 1, 0);
-}
-
-#define EXPECT_ERROR(expr, cat, code)                                                     \
-    do {                                                                                  \
-        EError e_ = ::linker_test::ErrorOf([&] { (void)(expr); });                        \
-        EXPECT_TRUE(e_.Is(cat, code)) << "got " << e_.Text();                             \
-    } while (0)
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file)
 {

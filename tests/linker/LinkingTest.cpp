@@ -215,3 +215,23 @@ TEST_F(Linking, ClassIndexLoadsOrFails)
 
 } // namespace
 } // namespace linker_test
+
+namespace linker_test {
+
+// A final instance field is written by its constructor, so it needs its word; an abstract
+// method has no code and describes no locals.
+TEST_F(Linking, FinalInstanceFieldsAndAbstractMethods)
+{
+    auto linker = Link("FinalFields");
+    const std::vector<std::uint8_t> image = Bytes(*linker);
+    CJavaClass& shape = linker->FindOrLoadClass("Shape");
+    CJavaClass& square = linker->FindOrLoadClass("Square");
+    EXPECT_EQ(image.at(linker->ClassOffset(shape) + 2), 2);    // sides
+    EXPECT_EQ(image.at(linker->ClassOffset(square) + 2), 6);   // sides, edge, unit
+    EXPECT_EQ(square.FieldWordOffset("Square", "unit", "I"), 2);
+    const int area = shape.RecordOffset("area", "()I");
+    EXPECT_EQ(image.at(area), 2);       // this
+    EXPECT_EQ(image.at(area + 1), 0);   // no locals of its own
+}
+
+} // namespace linker_test

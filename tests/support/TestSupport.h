@@ -1,11 +1,13 @@
-// Shared bits of the class file tests: a sink that records status lines, a temporary
-// folder, and a helper that expects a catalogue error.
+// Shared bits of the tests: a sink that records status lines, a temporary folder, and a
+// helper that expects a catalogue error.
 #pragma once
 
 #include "EError.h"
 #include "Status.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,7 @@ public:
     {
         path = std::filesystem::temp_directory_path() /
                ("corvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
@@ -55,6 +58,6 @@ inline EError ErrorOf(const std::function<void()>& f)
 
 #define EXPECT_ERROR(expr, cat, code)                                                     \
     do {                                                                                  \
-        EError e_ = ErrorOf([&] { (void)(expr); });                                       \
+        EError e_ = ::ErrorOf([&] { (void)(expr); });                                       \
         EXPECT_TRUE(e_.Is(cat, code)) << "got " << e_.Text();                             \
     } while (0)

@@ -1,0 +1,11 @@
+// The brelk subcommands. Each takes its own arguments (after the subcommand's name),
+// writes its output to stdout and its errors to stderr, and returns the exit status:
+// 0 success, 2 for any error (the catalogue line on stderr).
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Arguments = std::vector<std::string>;
+
+int LinkCommand(const Arguments& args);

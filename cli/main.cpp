@@ -1,0 +1,43 @@
+// brelk: the command line of the Corvane Brelk tools.
+#include "Commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: brelk <command> [options]\n"
+    "\n"
+    "Tools for the Corvane Brelk module.\n"
+    "\n"
+    "Commands:\n"
+    "  link      link a main class and the classes it uses into a VOK image\n"
+    "\n"
+    "Run 'brelk <command> --help' for the options of a command.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const Arguments&);
+};
+
+const Command kCommands[] = {
+    {"link", LinkCommand},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    Arguments args(argv + 2, argv + argc);
+    for (const Command& command : kCommands)
+        if (argv[1] == std::string(command.name))
+            return command.run(args);
+    std::fprintf(stderr, "brelk: unknown command '%s'\n\n%s", argv[1], kUsage);
+    return 2;
+}
