@@ -3,7 +3,9 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace {
 
@@ -42,14 +44,37 @@ TEST_F(FileLifeCycle, ReopeningInAnotherCaseSelectsTheOpenTab)
 
 TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTab)
 {
-    const QString missing = temp.path() + "/src/Missing.java";
-    try {
-        editor->ShowFile(missing);
-        FAIL() << "opened";
-    } catch (const EError& e) {
-        EXPECT_TRUE(e.Is(IDE, 2));
+    for (const QString& path : {temp.path() + "/src/Missing.java", temp.path() + "/src"}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            editor->ShowFile(path);
+            ADD_FAILURE() << "opened";
+        } catch (const EError& e) {
+            EXPECT_TRUE(e.Is(IDE, 2));
+        }
+        EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java"});
     }
-    EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java"});
+}
+
+TEST_F(FileLifeCycle, DroppedFilesOpenAndAFailureSkipsOnlyThatFile)
+{
+    const QString a = WriteFile("A.java", "a\n");
+    const QString b = WriteFile("B.java", "b\n");
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(temp.path() + "/src/None.java"),
+                   QUrl::fromLocalFile(b)});
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View()->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    editor->ClearStatus();
+    QApplication::sendEvent(View()->viewport(), &drop);
+    EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
+    ASSERT_EQ(StatusLines().size(), 1);
+    EXPECT_TRUE(StatusLines()[0].startsWith("[ Error IDE-0002]"));
+    EXPECT_EQ(View()->text(), "b\n");   // the text of the drop did not go into the editor
+    delete data;
 }
 
 TEST_F(FileLifeCycle, SavingWritesTheFileAndItsBytes)
