@@ -168,6 +168,13 @@ void CQIDESource::MarkLine(int line, const QString& mark, bool on)
     if (!found || line < 1 || line > LineCount())
         return;
     QsciScintilla* view = View();
+    const long start = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+    const long end = view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line - 1);
+    view->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, found->textIndicator);
+    if (on)
+        view->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start, end - start);
+    else
+        view->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, start, end - start);
     if (on) {
         // Sent straight to Scintilla: the hidden buffer defines no marker symbols, and
         // marks are kept by the document whichever view adds them.

@@ -56,6 +56,13 @@ void ConfigureEditorView(QsciScintilla* editor)
     editor->markerDefine(QsciScintilla::Background, currentLine.lineMarker);
     editor->setMarkerBackgroundColor(QColor(0, 160, 0), currentLine.lineMarker);
 
+    // The marked line's text in white over its colour, as the window's selection shows it.
+    for (const TLineMark& mark : kLineMarks) {
+        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, mark.textIndicator,
+                              QsciScintillaBase::INDIC_TEXTFORE);
+        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, mark.textIndicator, QColor(Qt::white));
+    }
+
     editor->setSelectionBackgroundColor(QColor(0, 0, 128));
     editor->setSelectionForegroundColor(Qt::white);
     editor->setCaretLineVisible(false);

@@ -11,13 +11,15 @@
 class QsciLexer;
 class QsciScintilla;
 
-// Each named mark is a gutter image plus a whole-line background.
+// Each named mark is a gutter image, a whole-line background and a text colour (an
+// indicator over the line's text).
 struct TLineMark {
     const char* name;
     int gutterMarker;
     int lineMarker;
+    int textIndicator;
 };
-inline constexpr TLineMark kLineMarks[] = {{"BreakPoint", 1, 2}, {"CurrentLine", 3, 4}};
+inline constexpr TLineMark kLineMarks[] = {{"BreakPoint", 1, 2, 8}, {"CurrentLine", 3, 4, 9}};
 // The mark of that name, or nullptr.
 const TLineMark* FindLineMark(const QString& name);
 
