@@ -22,9 +22,32 @@
 #include <exception>
 #include <memory>
 
+namespace {
+
+// Errors that reach the event loop from a handler without its own guard: an EError is
+// reported in the status list, anything else is shown; the program goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const EError& error) {
+            error.ReportError();
+        } catch (const std::exception& error) {
+            QMessageBox::critical(activeWindow(), "Corvane Brelk IDE", error.what());
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int RunCorvane(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    TApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
 
     TSingleInstance instance;
