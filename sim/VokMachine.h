@@ -1,0 +1,142 @@
+// VokMachine: the module's virtual machine, running a linked VOK image from its RAM.
+//
+// Memory is 32 KB: the image at address 0, the stack growing upwards from the header's
+// stack base, the static variables at S = 32768 - 2 * static count - 1 and the heap
+// growing downwards below them. All words are 16 bits, high byte first, as the debugger
+// reads them. A frame is the method's locals (its parameters first, taken over from the
+// caller's operand stack), then the caller's method record, the caller's frame pointer
+// and the return address, then the operand stack.
+//
+// The machine never trusts the image: every address it forms is a 16-bit value (or the
+// sum of two) and the host buffer behind the RAM is large enough for any of them, so a
+// hostile image can only make the program misbehave or fault, never touch host memory.
+// Program faults it cannot hand to the program (an opcode it does not carry out, a
+// broken stack) end the run with Halt::BadOpcode; built-in errors go to
+// Throwable.throwVMException, so the program can catch them.
+//
+// Run executes up to a budget of instructions and says why it stopped. Breakpoints are
+// checked only when some are set (a separate instance of the loop). One thread at a time.
+#pragma once
+
+#include "ModuleIo.h"
+#include "VirtualBoard.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+class VokMachine {
+public:
+    static constexpr int kMemorySize = 32768;
+    static constexpr int kHeaderSize = 20;
+    // Virtual time one instruction takes on the module.
+    static constexpr std::uint64_t kNanosPerInstruction = 2000;
+
+    enum class State : std::uint8_t {
+        NoProgram,   // nothing loaded, or no program stored
+        Ready,       // can run: stopped at pc
+        Ended,       // main returned, or an uncaught exception ended it
+        Faulted,     // a corrupt image or an instruction the machine does not carry out
+    };
+    enum class Halt : std::uint8_t {
+        Budget,       // the budget ran out; still Ready
+        Breakpoint,   // stopped before the instruction at a breakpoint; still Ready
+        Pause,        // the io asked for a pause; still Ready
+        Ended,        // main returned
+        Uncaught,     // an exception nobody caught: UncaughtClass, FaultPc
+        BadOpcode,    // FaultOpcode at FaultPc
+    };
+
+    VokMachine(VirtualBoard& board, IModuleIo& io);
+    ~VokMachine();
+    VokMachine(const VokMachine&) = delete;
+    VokMachine& operator=(const VokMachine&) = delete;
+
+    // Copies the image into cleared RAM and prepares main's frame. A corrupt header
+    // leaves the machine Faulted (FaultOpcode 0xFF); an empty one (no run/debug mark)
+    // NoProgram.
+    void Load(std::span<const std::uint8_t> image);
+
+    Halt Run(std::uint64_t budget);
+    // Instructions executed since Load.
+    std::uint64_t Executed() const { return executed; }
+
+    State CurrentState() const { return state; }
+    int FaultOpcode() const { return faultOpcode; }
+    int FaultPc() const { return faultPc; }           // the instruction's address
+    int UncaughtClass() const { return uncaughtClass; }
+
+    // Registers, as the status and stack answers report them.
+    int Pc() const { return static_cast<int>(pc & 0xFFFF); }
+    int Sp() const { return static_cast<int>(sp); }
+    int Fp() const { return static_cast<int>(fp); }
+    int Method() const { return static_cast<int>(method); }
+    int HeapPointer() const { return static_cast<int>(hp); }
+    int StackBase() const { return static_cast<int>(stackBase); }
+    int StaticBase() const { return static_cast<int>(staticBase); }
+
+    // RAM as the PC reads it: addresses outside 0 to 32767 read 0.
+    std::uint8_t Byte(int address) const;
+    int Word(int address) const;   // BE16, unsigned
+
+    // Breakpoints: image addresses; the machine stops before executing one (except the
+    // first instruction of a Run, so that a run can leave a breakpoint).
+    void SetBreakpoints(std::span<const int> addresses);
+
+private:
+    template <bool Traced> Halt Execute(std::uint64_t budget);
+
+    // Slow paths; each works on the saved registers.
+    void Invoke(std::uint32_t record, std::uint32_t returnPc);
+    void Return(bool withValue);
+    void CallNative(int number, int parameterWords, std::uint32_t callPc);
+    void RaiseVmError(int code, std::uint32_t faultAt);
+    void Throw(std::uint32_t object, std::uint32_t faultAt);
+    bool Allocate(std::uint32_t bytes, std::uint32_t& address);
+    void StackOutOfRange();
+    bool IsInstance(std::uint32_t classOffset, std::uint32_t of) const;
+    void Fault(int opcode, std::uint32_t at);
+    void EndUncaught(std::uint32_t classOffset, std::uint32_t at);
+    int LocalWords(std::uint32_t record) const
+    {
+        return ((mem[record] & 0x7F) >> 1) + (mem[record + 1] >> 1);
+    }
+    void ServePeripherals();
+
+    // Natives (VokNatives.cpp): a result below 0 means none; errors go through
+    // RaiseVmError and return false.
+    struct NativeCall;
+    bool NativePins(NativeCall& call);
+    bool NativeTime(NativeCall& call);
+    bool NativeMemory(NativeCall& call);
+    bool NativePeripherals(NativeCall& call);
+    bool ArrayArgument(NativeCall& call, std::uint16_t ref, int count, int elementSize);
+
+    VirtualBoard& board;
+    IModuleIo& io;
+    std::unique_ptr<std::uint8_t[]> mem;   // RAM plus room for every address a 16-bit sum can form
+
+    std::uint32_t pc = 0, sp = 0, fp = 0, method = 0;
+    std::uint32_t hp = 0, stackLimit = 0;
+    std::uint32_t stackBase = 0, staticBase = 0;
+    std::uint32_t objectClass = 0, throwVmRecord = 0, stringTable = 0, outOfMemoryClass = 0;
+    bool usingReserve = false;
+    std::uint64_t executed = 0;
+    std::uint64_t sliceLeft = 0;      // budget left in the running slice (for natives' time)
+    std::uint64_t nanosCarried = 0;
+
+    // The operands of the last int addition or subtraction, for CPU.carry.
+    std::uint16_t carryA = 0, carryB = 0;
+    bool carrySubtract = false;
+
+    State state = State::NoProgram;
+    int faultOpcode = 0;
+    int faultPc = 0;
+    int uncaughtClass = 0;
+    Halt pendingHalt = Halt::Budget;   // set by the slow paths
+
+    std::unique_ptr<std::bitset<65536>> breakpoints;
+    bool hasBreakpoints = false;
+};

@@ -1,0 +1,359 @@
+// VokMachine: the native methods of the standard table, on the virtual board.
+//
+// Each checks its arguments before it changes anything: a value out of range raises
+// IllegalArgumentException, a null array NullPointerException, a count past an array's
+// end ArrayIndexOutOfBoundsException, as the class library's documentation promises.
+#include "VokMachine.h"
+
+#include "Words.h"
+
+#include <algorithm>
+
+namespace {
+
+enum VmError { kArithmetic = 1, kNullPointer = 2, kArrayIndex = 3, kIllegalArgument = 7 };
+
+// Native numbers of the standard table.
+enum Native {
+    writeRegister = 0, readRegister = 1, writeObject = 2, delay = 3, message = 4,
+    count = 6, rcTime = 7, pulseIn = 8, pulseOut = 9, readPin = 10, writePin = 11,
+    shiftIn = 12, shiftOut = 13, carry = 14, uninstall = 16, install = 17, nap = 18,
+    setOutput = 19, setInput = 21, readSRAM = 23, writeSRAM = 25, eeRead = 27,
+    eeWrite = 29, txInit = 31, rxInit = 32, rxRead = 33, returnTwo = 34, timerInit = 35,
+    latch = 36, pwmInstall = 38, pwmUpdate = 40, dacInstall = 42, adcInstall = 44,
+    getByte = 46,
+};
+
+constexpr std::uint64_t kTick = 10;   // µs
+
+bool IsPin(int pin) { return pin >= 0 && pin < VirtualBoard::kPinCount; }
+
+} // namespace
+
+struct VokMachine::NativeCall {
+    int number;
+    std::int16_t arg[6];
+    std::uint32_t at;        // the invoke instruction
+    int result = -0x10000;   // none
+    int error = 0;           // a built-in error to raise instead
+    bool Fail(int code) { error = code; return false; }
+};
+
+// Checks an array argument: not null, and holding at least count elements.
+bool VokMachine::ArrayArgument(NativeCall& call, std::uint16_t ref, int count, int elementSize)
+{
+    (void)elementSize;
+    if (ref == 0) return call.Fail(kNullPointer);
+    if (count < 0) return call.Fail(kIllegalArgument);
+    if (count > LoadWord(&mem[ref + 2])) return call.Fail(kArrayIndex);
+    return true;
+}
+
+void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc)
+{
+    NativeCall call{number, {}, callPc};
+    const std::uint32_t words = static_cast<std::uint32_t>(parameterWords);
+    if (sp < stackBase + 2 * words) {
+        Fault(mem[callPc & 0xFFFF], callPc);
+        return;
+    }
+    for (std::uint32_t i = 0; i < words && i < 6; ++i)
+        call.arg[i] = static_cast<std::int16_t>(LoadWord(&mem[sp - 2 * words + 2 * i]));
+    sp -= 2 * words;
+    pc = callPc + 3;
+
+    bool known = NativePins(call) || NativeTime(call) || NativeMemory(call) || NativePeripherals(call);
+    if (pendingHalt != Halt::Budget) return;   // returnTwo ended the program, a fault
+    if (!known && call.error == 0) {
+        Fault(mem[callPc & 0xFFFF], callPc);
+        return;
+    }
+    if (call.error != 0) {
+        RaiseVmError(call.error, callPc);
+        return;
+    }
+    if (call.result != -0x10000) {
+        StoreWord(&mem[sp], static_cast<std::uint16_t>(call.result));
+        sp += 2;
+    }
+}
+
+// Each group answers true when it carried the native out, false when the number is not
+// its own or the call failed (call.error then says why).
+bool VokMachine::NativePins(NativeCall& call)
+{
+    const int pin = call.arg[0];
+    switch (call.number) {
+    case readPin:
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        call.result = board.ReadPin(pin) ? 1 : 0;
+        return true;
+    case writePin:
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        board.Drive(pin, call.arg[1] != 0);
+        return true;
+    case setOutput:
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        board.MakeOutput(pin);
+        return true;
+    case setInput:
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        return true;
+    case count: {
+        const int ms = call.arg[1];
+        if (!IsPin(pin) || ms < 0) return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        board.Advance(1000ull * static_cast<std::uint64_t>(ms));
+        call.result = 0;   // nothing outside changes a pin's level while it counts
+        return true;
+    }
+    case rcTime:
+    case pulseIn: {
+        const int timeout = call.arg[1];
+        const bool level = call.arg[2] != 0;
+        if (!IsPin(pin) || timeout < 1) return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        if (call.number == rcTime && board.ReadPin(pin) != level) {
+            call.result = 0;
+            return true;
+        }
+        // The level outside stays as it is: the wait runs out.
+        board.Advance(kTick * static_cast<std::uint64_t>(timeout));
+        call.result = -1;
+        return true;
+    }
+    case pulseOut: {
+        const int length = call.arg[1];
+        const bool level = call.arg[2] != 0;
+        if (!IsPin(pin) || length < 0) return call.Fail(kIllegalArgument);
+        board.Drive(pin, level);
+        board.Advance(kTick * static_cast<std::uint64_t>(length));
+        board.Drive(pin, !level);
+        return true;
+    }
+    case shiftIn: {
+        const int clock = call.arg[1], bits = call.arg[2], mode = call.arg[3];
+        if (!IsPin(pin) || !IsPin(clock) || bits < 1 || bits > 16 || mode < 0 || mode > 3)
+            return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        board.Drive(clock, false);
+        board.Advance(2 * kTick * static_cast<std::uint64_t>(bits));
+        call.result = board.ReadPin(pin) ? static_cast<int>((1u << bits) - 1) : 0;
+        return true;
+    }
+    case shiftOut: {
+        const int clock = call.arg[1], bits = call.arg[2], mode = call.arg[3];
+        const unsigned data = static_cast<std::uint16_t>(call.arg[4]);
+        if (!IsPin(pin) || !IsPin(clock) || bits < 1 || bits > 16 || mode < 0 || mode > 1)
+            return call.Fail(kIllegalArgument);
+        const unsigned last = mode == 0 ? data & 1u : (data >> (bits - 1)) & 1u;
+        board.Drive(pin, last != 0);
+        board.Drive(clock, false);
+        board.Advance(2 * kTick * static_cast<std::uint64_t>(bits));
+        return true;
+    }
+    case writeRegister:
+        if (pin < 0 || pin > 255) return call.Fail(kIllegalArgument);
+        return true;   // the board has no registers: the write vanishes
+    case readRegister:
+        if (pin < 0 || pin > 255) return call.Fail(kIllegalArgument);
+        call.result = 0;
+        return true;
+    case writeObject: {
+        const int n = call.arg[2];
+        if (!ArrayArgument(call, static_cast<std::uint16_t>(call.arg[1]), n, 1)) return false;
+        if (pin < 0 || (n > 0 && pin + n - 1 > 255)) return call.Fail(kIllegalArgument);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool VokMachine::NativeTime(NativeCall& call)
+{
+    switch (call.number) {
+    case delay:
+        board.Advance(1000ull * static_cast<std::uint64_t>(std::max<int>(call.arg[0], 0)));
+        return true;
+    case nap:
+        if (call.arg[0] < 0 || call.arg[0] > 7) return call.Fail(kIllegalArgument);
+        board.Advance(18000ull << call.arg[0]);
+        return true;
+    case timerInit:
+        board.StartTimer();
+        return true;
+    case latch: {
+        const std::uint16_t ref = static_cast<std::uint16_t>(call.arg[0]);
+        if (!ArrayArgument(call, ref, 2, 2)) return false;
+        const std::uint32_t ms = board.Millis();
+        StoreWord(&mem[ref + 4], static_cast<std::uint16_t>(ms));
+        StoreWord(&mem[ref + 6], static_cast<std::uint16_t>(ms >> 16));
+        return true;
+    }
+    case carry: {
+        const unsigned a = carryA, b = carryB;
+        call.result = (carrySubtract ? a < b : a + b > 0xFFFF) ? 1 : 0;
+        return true;
+    }
+    case returnTwo:
+        Return(false);
+        if (pendingHalt == Halt::Budget) Return(false);
+        return true;
+    case message: {
+        const std::uint16_t ref = static_cast<std::uint16_t>(call.arg[0]);
+        const int length = call.arg[1];
+        if (!ArrayArgument(call, ref, length, 1)) return false;
+        for (int from = 0; from < length; from += 256)
+            io.TerminalText({&mem[ref + 4 + from], static_cast<std::size_t>(std::min(256, length - from))});
+        return true;
+    }
+    case getByte:
+        call.result = io.TerminalPoll();
+        if (io.ShouldPause()) pendingHalt = Halt::Pause;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VokMachine::NativeMemory(NativeCall& call)
+{
+    const int address = call.arg[0];
+    switch (call.number) {
+    case readSRAM:
+        if (address < 0 || address >= VirtualBoard::kSramSize) return call.Fail(kIllegalArgument);
+        call.result = board.sram[address];
+        return true;
+    case writeSRAM:
+        if (address < 0 || address >= VirtualBoard::kSramSize) return call.Fail(kIllegalArgument);
+        board.sram[address] = static_cast<std::uint8_t>(call.arg[1]);
+        return true;
+    case eeRead:
+        if (address < 0) return call.Fail(kIllegalArgument);
+        call.result = board.eeprom[address];
+        return true;
+    case eeWrite: {
+        // The stored program's pages are protected (byte 1 of its header counts them,
+        // taken as a signed byte, at least 20).
+        const int pages = std::max<int>(static_cast<std::int8_t>(board.eeprom[1]), 20);
+        if (address < pages * 256) return call.Fail(kIllegalArgument);
+        board.eeprom[address] = static_cast<std::uint8_t>(call.arg[1]);
+        board.Advance(3000);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool VokMachine::NativePeripherals(NativeCall& call)
+{
+    using Kind = VirtualBoard::Kind;
+    const int pin = call.arg[0];
+    auto installed = [&](int slot) {
+        if (slot < 0) return call.Fail(kIllegalArgument);
+        call.result = slot;
+        return true;
+    };
+    switch (call.number) {
+    case uninstall:
+    case install: {
+        VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
+        if (!slot) return call.Fail(kIllegalArgument);
+        if (call.number == install && !slot->running) slot->since = board.Now();
+        slot->running = call.number == install;
+        return true;
+    }
+    case txInit: {
+        const int speed = call.arg[1];
+        const std::uint16_t ring = static_cast<std::uint16_t>(call.arg[2]);
+        if (ring == 0) return call.Fail(kNullPointer);
+        const int length = LoadWord(&mem[ring + 2]);
+        if (!IsPin(pin) || speed < 12 || speed > 576 || length < 3 || length > 129)
+            return call.Fail(kIllegalArgument);
+        mem[ring + 4] = 0;
+        mem[ring + 5] = 0;
+        board.Drive(pin, true);
+        return installed(board.Install(Kind::UartTx, pin, speed, 0, ring));
+    }
+    case rxInit: {
+        const int speed = call.arg[1];
+        if (!IsPin(pin) || speed < 12 || speed > 576) return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        return installed(board.Install(Kind::UartRx, pin, speed, 0, 0));
+    }
+    case rxRead: {
+        VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
+        if (!slot || slot->kind != Kind::UartRx) return call.Fail(kIllegalArgument);
+        call.result = -1;
+        if (!slot->received.empty()) {
+            call.result = slot->received.front();
+            slot->received.pop_front();
+        }
+        return true;
+    }
+    case pwmInstall:
+    case pwmUpdate: {
+        const int high = call.arg[1], low = call.arg[2];
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return call.Fail(kIllegalArgument);
+        if (call.number == pwmUpdate) {
+            VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
+            if (!slot || slot->kind != Kind::Pwm) return call.Fail(kIllegalArgument);
+            slot->a = high;
+            slot->b = low;
+            return true;
+        }
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        board.MakeOutput(pin);
+        return installed(board.Install(Kind::Pwm, pin, high, low, 0));
+    }
+    case dacInstall:
+    case adcInstall: {
+        const std::uint16_t array = static_cast<std::uint16_t>(call.arg[1]);
+        if (!ArrayArgument(call, array, 1, 2)) return false;
+        if (!IsPin(pin)) return call.Fail(kIllegalArgument);
+        const bool dac = call.number == dacInstall;
+        if (dac) board.MakeOutput(pin);
+        else board.MakeInput(pin);
+        const int slot = board.Install(dac ? Kind::Dac : Kind::Adc, pin, 0, 0, array);
+        if (!dac && slot >= 0) StoreWord(&mem[array + 4], static_cast<std::uint16_t>(board.PinState(pin).analog));
+        return installed(slot);
+    }
+    default:
+        return false;
+    }
+}
+
+// Background work on program memory, done between slices: the Uart transmitters empty
+// their rings at their speed, the ADCs store a new measurement, the DACs' pins follow
+// their level.
+void VokMachine::ServePeripherals()
+{
+    using Kind = VirtualBoard::Kind;
+    for (VirtualBoard::Slot& s : board.slots) {
+        if (!s.running) continue;
+        if (s.kind == Kind::Adc) {
+            StoreWord(&mem[s.array + 4], static_cast<std::uint16_t>(board.PinState(s.pin).analog));
+        } else if (s.kind == Kind::Dac) {
+            const int level = static_cast<std::int16_t>(LoadWord(&mem[s.array + 4]));
+            board.Drive(s.pin, level >= 128);
+        } else if (s.kind == Kind::UartTx) {
+            const std::uint64_t byteTime = 100000 / static_cast<std::uint64_t>(s.a);   // 10 bits
+            const int size = LoadWord(&mem[s.array + 2]) - 2;
+            if (size < 1) continue;
+            while (board.Now() - s.since >= byteTime) {
+                std::uint8_t& write = mem[s.array + 4];
+                std::uint8_t& read = mem[s.array + 5];
+                if (read == write || read >= size) {
+                    s.since = board.Now();
+                    break;
+                }
+                board.uartSent[s.pin].push_back(static_cast<char>(mem[s.array + 6 + read]));
+                read = static_cast<std::uint8_t>(read + 1 == size ? 0 : read + 1);
+                s.since += byteTime;
+            }
+        }
+    }
+}
