@@ -9,3 +9,6 @@
 using Arguments = std::vector<std::string>;
 
 int LinkCommand(const Arguments& args);
+int RunCommand(const Arguments& args);
+int PortsCommand(const Arguments& args);
+int IdentifyCommand(const Arguments& args);

@@ -14,6 +14,9 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  link      link a main class and the classes it uses into a VOK image\n"
+    "  run       link, download and run a program on the module; its terminal on stdio\n"
+    "  ports     list the machine's serial ports\n"
+    "  identify  test ports for a module and show what each one holds\n"
     "\n"
     "Run 'brelk <command> --help' for the options of a command.\n";
 
@@ -24,6 +27,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"link", LinkCommand},
+    {"run", RunCommand},
+    {"ports", PortsCommand},
+    {"identify", IdentifyCommand},
 };
 
 } // namespace

@@ -1,0 +1,45 @@
+// The command line's side of a connection: Ctrl+C as the cancel flag, a progress bar on
+// stderr, terminal text to stdout, and the end of the program.
+#pragma once
+
+#include "ITSXCommHost.h"
+
+#include <optional>
+
+class InterruptGuard {
+public:
+    // Ctrl+C sets a flag instead of ending the process, so that ports are closed.
+    InterruptGuard();
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+    static bool Interrupted();
+};
+
+class BrelkHost : public ITSXCommHost {
+public:
+    explicit BrelkHost(const CVOKLinker* linker = nullptr) : linker(linker) {}
+
+    // Every wait looks at Ctrl+C.
+    bool HasLinkWorker() override { return true; }
+    void CheckCancel() override;   // IDE-45 after Ctrl+C
+    void SetProgressMax(int max) override;
+    void SetProgressPosition(int position) override;
+    const CVOKLinker* Linker() override { return linker; }
+    void AppendText(const std::string& text) override;
+    void TestModeEnd(const TUncaughtException* exception) override;
+
+    void ShowProgress(bool on) { progress = on; }
+    void EndProgress();   // the bar at its end, then a new line
+    bool Ended() const { return ended; }
+    const TUncaughtException* Exception() const { return exception ? &*exception : nullptr; }
+
+private:
+    void DrawProgress(int position);
+
+    const CVOKLinker* linker;
+    bool progress = false;
+    int progressMax = 0;
+    bool ended = false;
+    std::optional<TUncaughtException> exception;
+};

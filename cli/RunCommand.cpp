@@ -1,0 +1,171 @@
+// brelk run: the scripting form of the IDE's test mode. Link, find the module, download,
+// start the program, and stream its terminal both ways until it ends.
+#include "Commands.h"
+#include "ClassPath.h"
+#include "DeviceHost.h"
+
+#include "CVOKLinker.h"
+#include "EError.h"
+#include "OptionsStore.h"
+#include "PortFactory.h"
+#include "TSXComm.h"
+#include "tOptions.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+const char* const kRunUsage =
+    "Usage: brelk run MainClass --classpath \"DIR;DIR...\" [--port NAME] [--debug-com LEVEL]\n"
+    "\n"
+    "Links MainClass, finds the module, downloads the program and runs it. The program's\n"
+    "terminal output goes to stdout; the characters read from stdin are queued for the\n"
+    "program's Terminal input. At the end of stdin nothing more is queued and the program\n"
+    "goes on (Terminal.getByte() then answers -1) until it ends or Ctrl+C.\n"
+    "\n"
+    "Options:\n"
+    "  --classpath PATH   folders holding the class files, separated by ';' (the module's\n"
+    "                     class library is added when no folder holds java/lang/Object)\n"
+    "  --port NAME        the port: /dev/ttyUSB0, rfc2217://host:port or sim. Without it\n"
+    "                     the known ports of the IDE's options are searched, and the\n"
+    "                     simulated module is used when no module answers there.\n"
+    "  --debug-com LEVEL  serial traces on stderr: 1 operations, 2 received bytes, 3 all\n"
+    "\n"
+    "Exit status: 0 when the program ended, 1 after an uncaught exception (its class,\n"
+    "source file and line on stderr), 2 on any other error (its catalogue line on\n"
+    "stderr), Ctrl+C included.\n";
+
+// "com.acme.Main", "com/acme/Main.class" and "Main.java" all name a class.
+std::string InternalClassName(std::string name)
+{
+    for (std::string_view suffix : {".class", ".java"})
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            name.resize(name.size() - suffix.size());
+    for (char& c : name)
+        if (c == '.') c = '/';
+    return name;
+}
+
+void Connect(TSXComm& comm, const std::string& portName)
+{
+    if (!portName.empty()) {
+        Options.DebugPort = portName;
+        comm.OpenConnection();
+        return;
+    }
+    Options.DebugPort.clear();
+    try {
+        comm.OpenConnection();
+    } catch (const EError& e) {
+        if (!e.Is(IDE, 54))
+            throw;
+        Options.DebugPort = kSimPortName;
+        comm.OpenConnection();
+    }
+}
+
+// Moves what stdin holds into the terminal queue, never more than the queue takes.
+void FeedTerminal(TSXComm& comm, bool& stdinOpen)
+{
+    while (stdinOpen && comm.TerminalQueueCount() < TSXComm::kTerminalQueueSize) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return;
+        char c;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n <= 0) {
+            stdinOpen = false;
+            return;
+        }
+        comm.QueueTerminalChar(c);
+    }
+}
+
+} // namespace
+
+int RunCommand(const Arguments& args)
+{
+    std::string mainClass, classPath, portName;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kRunUsage, stdout);
+            return 0;
+        } else if (a == "--classpath" || a == "-classpath" || a == "-cp") {
+            const std::string* v = value();
+            if (!v) return std::fprintf(stderr, "brelk run: %s needs a path\n", a.c_str()), 2;
+            classPath = *v;
+        } else if (a == "--port") {
+            const std::string* v = value();
+            if (!v) return std::fprintf(stderr, "brelk run: --port needs a port name\n"), 2;
+            portName = *v;
+        } else if (a == "--debug-com") {
+            const std::string* v = value();
+            if (!v) return std::fprintf(stderr, "brelk run: --debug-com needs a level\n"), 2;
+            Options.debugComLevel = std::atoi(v->c_str());
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "brelk run: unknown option '%s'\n\n%s", a.c_str(), kRunUsage);
+            return 2;
+        } else if (mainClass.empty()) {
+            mainClass = InternalClassName(a);
+        } else {
+            std::fprintf(stderr, "brelk run: more than one main class ('%s')\n", a.c_str());
+            return 2;
+        }
+    }
+    if (mainClass.empty()) {
+        std::fprintf(stderr, "brelk run: which class is the main class?\n\n%s", kRunUsage);
+        return 2;
+    }
+
+    InterruptGuard interrupt;
+    try {
+        const int level = Options.debugComLevel;
+        if (portName.empty())
+            LoadOptions();   // the known ports of the IDE
+        Options.debugComLevel = level;
+        Options.testMode = true;
+
+        CVOKLinker linker;
+        linker.Link(mainClass, WithClassLibrary(classPath));
+
+        TDebugPort port;
+        BrelkHost host(&linker);
+        TSXComm comm(port, &host);
+        Connect(comm, portName);
+        host.ShowProgress(::isatty(STDERR_FILENO));
+        comm.DownloadVokFile(linker.ImageBytes(), false);
+        host.EndProgress();
+        comm.Reset(true);
+        comm.Run();
+
+        bool stdinOpen = true;
+        while (!host.Ended()) {
+            host.CheckCancel();
+            FeedTerminal(comm, stdinOpen);
+            port.WaitReadable(std::chrono::milliseconds(20));
+            const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
+            if (!chunk.empty())
+                HandleReceivedChunk(chunk, &comm, &linker);
+        }
+        std::fflush(stdout);
+        if (const TUncaughtException* e = host.Exception()) {
+            std::fprintf(stderr, "Exception: %s\n", e->className.empty() ? "(unknown)" : e->className.c_str());
+            if (!e->sourceFile.empty())
+                std::fprintf(stderr, "  at %s:%d\n", e->sourceFile.c_str(), e->line);
+            return 1;
+        }
+        return 0;
+    } catch (const EError& e) {
+        std::fflush(stdout);
+        std::fputs(e.Text(), stderr);
+        return 2;
+    }
+}

@@ -1,0 +1,14 @@
+// The machine's serial ports as Qt SerialPort lists them (real ports only, with the USB
+// description where the system knows one), then "sim". Kept apart from the rest of
+// device/ so that only this file needs Qt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TPortListing {
+    std::string name;          // what a port is opened by: /dev/ttyUSB0, sim
+    std::string description;   // "FT232R USB UART (FTDI, 0403:6001)", or empty
+};
+
+std::vector<TPortListing> ListSerialPortDetails();

@@ -1,0 +1,367 @@
+// TSXComm, commands: reset, download, breakpoints, run, step, stop, the queries, the
+// terminal queue and the module's own messages.
+#include "TSXComm.h"
+#include "TSXCommOperation.h"
+
+#include "Bytecode.h"
+#include "CVOKLinker.h"
+#include "EError.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace std::chrono;
+
+namespace {
+
+bool Level(int level)
+{
+    return Options.debugComLevel >= level;
+}
+
+int Le16(const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+int Be16(const std::uint8_t* p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+std::string HexByte(int b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "$%2.2X", b & 0xFF);
+    return text;
+}
+
+} // namespace
+
+void TSXComm::SetRunning(bool value)
+{
+    if (host)
+        host->StopJog();
+    running = value;
+}
+
+void TSXComm::SendCommand(std::uint8_t command)
+{
+    if (Level(1))
+        DebugMessage("TSXComm::SendCommand(%d)", command);
+    SendByte(command);
+}
+
+void TSXComm::SendSimpleCommand(std::uint8_t command)
+{
+    Operation operation(*this);
+    if (Level(1))
+        DebugMessage("TSXComm::SendSimpleCommand(%d)", command);
+    SendByte(command);
+    WaitAcknowledge(command, 5000);
+}
+
+void TSXComm::Reset(bool runOnly)
+{
+    if (Level(1))
+        DebugMessage("Resetting");
+    port.SetDtr(true);
+    Pause(2);
+    port.SetDtr(false);
+
+    const TClock::time_point start = clock.Now();
+    std::uint8_t byte = 0;
+    while (duration_cast<milliseconds>(clock.Now() - start).count() <= 10000) {
+        byte = ReadByte(10000);
+        if (byte == kComStartLoad)
+            break;
+    }
+    if (byte != kComStartLoad) {
+        if (Level(1))
+            DebugMessage("Incorrect response after reset");
+        throw EError(IDE, 43);
+    }
+    if (Level(3))
+        DebugMessage("Got kComStartLoad");
+
+    if (!runOnly) {
+        SendByte(kComDebugRequest);
+        --pendingEchoes;
+    }
+    bool requestBack = false, started = false;
+    while (runOnly || !(requestBack && started)) {
+        byte = ReadByte(10000);
+        if (byte == kComDebugRequest) {
+            requestBack = true;
+            continue;
+        }
+        versionText = HexByte(byte);
+        if ((byte & 0xF0) != kComEndLoad)
+            throw EError(IDE, 52, static_cast<int>(byte));
+        started = true;
+        if (Level(3))
+            DebugMessage("Got kComEndLoad");
+        if (runOnly)
+            return;
+    }
+}
+
+void TSXComm::Step()
+{
+    Operation operation(*this);
+    SendSimpleCommand(kComStep);
+    WaitAcknowledge(kComStepDone, 20000);
+}
+
+void TSXComm::Run()
+{
+    Operation operation(*this);
+    SendSimpleCommand(kComRun);
+    SetRunning(true);
+}
+
+void TSXComm::Stop()
+{
+    Operation operation(*this);
+    SendCommand(kComStop);
+    SetRunning(false);
+    WaitAcknowledge(kComStop, 20000);
+}
+
+void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
+{
+    if (Level(1))
+        DebugMessage("TSXComm::QueryStatus");
+    SendCommand(kComQueryStatus);
+    std::uint8_t answer[100];
+    const std::size_t length = ReceivePacket(answer);
+    if (length != 6)
+        throw EError(IDE, 10, static_cast<int>(length));
+    if (!VerifyChecksum({answer, 6}))
+        throw EError(IDE, 9);
+    if (answer[0] != (kComQueryStatus | 0x80))
+        throw EError(IDE, 10, static_cast<int>(answer[0]));
+    pc = Le16(answer + 1) - 1;
+    activity = answer[3];
+    opcode = answer[4];
+}
+
+void TSXComm::QueryConfig(int& a, int& b, int& c)
+{
+    if (Level(1))
+        DebugMessage("TSXComm::QueryConfig");
+    SendCommand(kComQueryConfig);
+    std::uint8_t answer[100];
+    const std::size_t length = ReceivePacket(answer);
+    if (length != 8)
+        throw EError(IDE, 10, static_cast<int>(length));
+    if (!VerifyChecksum({answer, 8}))
+        throw EError(IDE, 9);
+    if (answer[0] != (kComQueryConfig | 0x80))
+        throw EError(IDE, 10, static_cast<int>(answer[0]));
+    a = Le16(answer + 1);
+    b = Le16(answer + 3);
+    c = Le16(answer + 5);
+}
+
+void TSXComm::QueryStack(TStackAnswer& stack)
+{
+    if (Level(1))
+        DebugMessage("TSXComm::QueryStack");
+    SendCommand(kComQueryStack);
+    std::vector<std::uint8_t> answer(4024);
+    const std::size_t length = ReceivePacket(answer);
+    if (!VerifyChecksum({answer.data(), length}))
+        throw EError(IDE, 9);
+    if (answer[0] != (kComQueryStack | 0x80))
+        throw EError(IDE, 10, static_cast<int>(answer[0]));
+    // The head is type, three words and the checksum; a shorter answer holds no stack.
+    if (length < 8)
+        throw EError(IDE, 10, static_cast<int>(length));
+    stack.bytes.assign(answer.begin() + 7, answer.begin() + static_cast<std::ptrdiff_t>(length - 1));
+    stack.words = {Le16(&answer[1]), Le16(&answer[3]), Le16(&answer[5])};
+}
+
+void TSXComm::QueryHeap(int address, int length, int& heapPointer, std::uint8_t* destination)
+{
+    if (Level(1))
+        DebugMessage("TSXComm::QueryHeap");
+    if (length < 0 || length > 0xFFFF)
+        throw EError(IDE, 11);
+    std::vector<std::uint8_t> buffer;
+    try {
+        buffer.resize(static_cast<std::size_t>(length) + 40);
+    } catch (const std::bad_alloc&) {
+        throw EError(SYS, 30);
+    }
+    const std::uint8_t request[5] = {kComQueryHeap, std::uint8_t(address >> 8), std::uint8_t(address),
+                                     std::uint8_t(length >> 8), std::uint8_t(length)};
+    TransmitPacket(request);
+    const std::size_t received = ReceivePacket(buffer);
+    if (received != static_cast<std::size_t>(length) + 4)
+        throw EError(IDE, 10, static_cast<int>(received));
+    if (buffer[0] != (kComQueryHeap | 0x80))
+        throw EError(IDE, 10, static_cast<int>(buffer[0]));
+    std::memcpy(destination, buffer.data() + 3, static_cast<std::size_t>(length));
+    heapPointer = Be16(buffer.data() + 1);
+}
+
+void TSXComm::DownloadBreakpoints(std::span<const std::int32_t> addresses, int extra)
+{
+    Operation operation(*this);
+    const int count = static_cast<int>(addresses.size());
+    if (Level(1))
+        DebugMessage("TSXComm::DownloadBreakpoints(%d)", count);
+    const int n = count + (extra > 0 ? 1 : 0);
+    // n travels in one byte and the block must fit the module's 256-byte buffer.
+    if (n > kMaxBreakpoints)
+        throw EError(IDE, 11);
+    SendSimpleCommand(kComEnterLoad);
+    std::vector<std::uint8_t> block{kComBreakpoints, static_cast<std::uint8_t>(n)};
+    for (std::int32_t a : addresses) {
+        block.push_back(static_cast<std::uint8_t>(a));
+        block.push_back(static_cast<std::uint8_t>(a >> 8));
+    }
+    if (extra > 0) {
+        block.push_back(static_cast<std::uint8_t>(extra));
+        block.push_back(static_cast<std::uint8_t>(extra >> 8));
+    }
+    block.push_back(MakeChecksum(block));
+    TransmitPacket(block);
+    WaitAcknowledge(kComBreakpoints, 5000);
+}
+
+void TSXComm::DownloadVokFile(std::span<std::uint8_t> image, bool debug)
+{
+    Operation operation(*this);
+    const int size = static_cast<int>(image.size());
+    if (Level(1))
+        DebugMessage("TSXComm::DownloadVokFile(%d)", size);
+    SendSimpleCommand(kComEnterLoad);
+    if (size == 0)
+        return;
+    image[0] = debug ? 0x1D : 0xA4;
+    const int blocks = (size + 15) / 16;
+    const bool worker = host && host->HasLinkWorker();
+    if (worker)
+        host->SetProgressMax(blocks);
+    const int step = std::max(blocks / 20, 1);
+    for (int i = 0; i < blocks; ++i) {
+        if (worker) {
+            host->CheckCancel();
+            if (i % step == 0)
+                host->SetProgressPosition(i);
+        }
+        // The last block is padded with zeros beyond the image's end.
+        std::uint8_t block[19] = {kComDownloadBlock, static_cast<std::uint8_t>(i == 0 ? 1 : 0)};
+        const int from = 16 * i;
+        std::memcpy(block + 2, image.data() + from, static_cast<std::size_t>(std::min(16, size - from)));
+        block[18] = MakeChecksum({block, 18});
+        TransmitPacket(block);
+        WaitAcknowledge(kComDownloadBlock, 2000);
+    }
+}
+
+void TSXComm::QueueTerminalChar(char c)
+{
+    if (static_cast<int>(terminalQueue.size()) >= kTerminalQueueSize)
+        throw EError(IDE, 53);
+    terminalQueue.push_back(c);
+}
+
+void TSXComm::SendTerminalChar()
+{
+    if (terminalQueue.empty()) {
+        SendByte(kComTerminalEmpty);
+        return;
+    }
+    SendByte(kComTerminalChar);
+    SendByte(static_cast<std::uint8_t>(terminalQueue.front()));
+    terminalQueue.pop_front();
+}
+
+void TSXComm::HandleMessage(const CVOKLinker* linker)
+{
+    // A bare flag carries no type: nothing to do.
+    if (messageLength == 0)
+        return;
+    switch (messageBuffer[0]) {
+    case 0:
+        break;
+    case 1: {
+        SetRunning(false);
+        try {
+            if (host)
+                host->UpdateDebug();
+        } catch (const EError&) {
+        }
+        const int vok = messageLength > 1 ? messageBuffer[1] : 0;
+        const std::string mnemonic = Mnemonic(JvmOpcode(vok));
+        throw EError(IDE, 24, mnemonic.empty() ? HexByte(vok) : mnemonic);
+    }
+    case 2:
+    case 5:
+        if (Options.testMode) {
+            pendingEnd = PendingEnd::TestMode;
+            pendingHasException = false;
+        } else if (running) {
+            SetRunning(false);
+            if (host)
+                host->UpdateDebug();
+        }
+        break;
+    case 3: {
+        messageBuffer[static_cast<std::size_t>(messageLength)] = 0;
+        const char* text = reinterpret_cast<const char*>(messageBuffer.data() + 1);
+        if (host)
+            host->AppendText(std::string(text, ::strnlen(text, static_cast<std::size_t>(messageLength - 1))));
+        break;
+    }
+    case 4:
+        HandleUncaughtException(linker);
+        break;
+    default:
+        DebugMessage("Unknown message from Corvane");
+        break;
+    }
+}
+
+void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
+{
+    const std::uint8_t* m = messageBuffer.data();
+    const int classOffset = messageLength >= 3 ? Be16(m + 1) : 0;
+    TUncaughtException exception;
+    bool resolved = false;
+    try {
+        if (linker && messageLength >= 5) {
+            const int pc = Be16(m + 3) - 1;
+            exception.className = linker->ClassAtOffset(classOffset).DottedName();
+            int methodPc = 0;
+            exception.sourceFile = linker->TranslatePc(pc, exception.line, methodPc);
+            resolved = true;
+        }
+    } catch (const EError&) {
+    }
+    if (Options.testMode) {
+        // The program is over either way: the application ends, with what is known.
+        pendingEnd = PendingEnd::TestMode;
+        pendingHasException = true;
+        pendingException = exception;
+        if (!resolved)
+            throw EError(IDE, 42, classOffset);
+        return;
+    }
+    if (!resolved)
+        throw EError(IDE, 42, classOffset);
+    // Inside a wait the waiting operation gives up with this error, and its caller
+    // reports it; reported here too it would show twice.
+    if (waitDepth == 0)
+        ReportCatalogueError(IDE, 28, exception.className);
+    StatusMessageWithInfo(std::make_unique<TLineInfo>(exception.sourceFile, exception.line, 0, exception.line, 100),
+                          "Exception thrown in file '%s' at line %d", exception.sourceFile.c_str(), exception.line);
+    pendingEnd = PendingEnd::EndDebug;
+    pendingHasException = true;
+    pendingException = exception;
+}

@@ -1,0 +1,343 @@
+// TSXComm, transport: echoes, single bytes, escaped blocks, packets, checksums, waits,
+// and the collection of the messages the module sends on its own.
+#include "TSXComm.h"
+#include "TSXCommOperation.h"
+
+#include "EError.h"
+#include "Status.h"
+#include "tOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+using namespace std::chrono;
+
+namespace {
+
+// The character column of a trace: the byte when printable, "." otherwise (a control
+// byte would garble the status line).
+int Shown(std::uint8_t byte)
+{
+    return std::isprint(byte) ? byte : '.';
+}
+
+bool Level(int level)
+{
+    return Options.debugComLevel >= level;
+}
+
+long long MillisecondsSince(TClock& clock, TClock::time_point start)
+{
+    return duration_cast<milliseconds>(clock.Now() - start).count();
+}
+
+constexpr int kWaitSliceMs = 20;   // how often a wait looks at the cancel flag
+
+} // namespace
+
+TSXComm::TSXComm(TDebugPort& p, ITSXCommHost* h, TClock& c) : port(p), host(h), clock(c)
+{
+    SetRunning(false);
+}
+
+TSXComm::~TSXComm()
+{
+    if (port.IsOpen())
+        port.Close();
+}
+
+const CVOKLinker* TSXComm::MainLinker() const
+{
+    return host ? host->Linker() : nullptr;
+}
+
+bool TSXComm::BytesWaiting()
+{
+    return port.BytesWaiting() > 0;
+}
+
+void TSXComm::SendByte(std::uint8_t byte)
+{
+    if (Level(3))
+        DebugMessage("Transmit: $%2.2X '%c'", byte, Shown(byte));
+    const std::uint8_t one[1] = {byte};
+    port.Write(one);
+    ++pendingEchoes;
+}
+
+void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
+{
+    std::vector<std::uint8_t> escaped;
+    escaped.reserve(data.size() * 2);
+    for (std::uint8_t b : data) {
+        if (b == kEscape || b == kFlag) {
+            escaped.push_back(kEscape);
+            escaped.push_back(b ^ kEscapeMask);
+        } else {
+            escaped.push_back(b);
+        }
+    }
+    if (Level(3))
+        DebugMessage("Transmiting packet");
+    pendingEchoes += static_cast<int>(escaped.size());
+    port.Write(escaped);
+}
+
+void TSXComm::WaitForByte(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs)
+{
+    while (!BytesWaiting()) {
+        if (host && host->HasLinkWorker())
+            host->CheckCancel();
+        long long left = limitMs - MillisecondsSince(clock, start);
+        if (outerLimitMs >= 0)
+            left = std::min(left, outerLimitMs - MillisecondsSince(clock, outerStart));
+        if (left < 0)
+            throw EError(IDE, 22);
+        const milliseconds slice(std::min<long long>(left + 1, kWaitSliceMs));
+        if (!port.WaitReadable(slice) && !port.IsOpen())
+            clock.Sleep(slice);
+    }
+}
+
+std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs)
+{
+    TClock::time_point start = clock.Now();
+    if (!Options.debugIgnoreEchoes) {
+        while (pendingEchoes > 0) {
+            WaitForByte(start, limitMs, outerStart, outerLimitMs);
+            const std::uint8_t echo = port.ReadByte();
+            --pendingEchoes;
+            if (Level(3))
+                DebugMessage("Discarding echo 0x%2.2X '%c'", echo, Shown(echo));
+        }
+    }
+    start = clock.Now();
+    WaitForByte(start, limitMs, outerStart, outerLimitMs);
+    return port.ReadByte();
+}
+
+std::uint8_t TSXComm::ReadByte(int limitMs)
+{
+    return ReadByteWithin(limitMs, {}, -1);
+}
+
+void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
+{
+    Operation operation(*this);
+    WaitScope wait(*this);
+    const std::uint8_t acknowledgement = command | 0x80;
+    const TClock::time_point start = clock.Now();
+    for (;;) {
+        if (pendingEnd == PendingEnd::TestMode)
+            return;
+        if (pendingEnd == PendingEnd::EndDebug)
+            throw EError(IDE, 28, pendingException.className);
+        if (MillisecondsSince(clock, start) > limitMs)
+            throw EError(IDE, 22);
+        const std::uint8_t byte = ReadByteWithin(5000, start, limitMs);
+        if (Level(3))
+            DebugMessage("TSXComm::received byte $%2.2X '%c' in %dms", byte, Shown(byte),
+                         static_cast<int>(MillisecondsSince(clock, start)));
+        if (byte == acknowledgement)
+            return;
+        const std::uint8_t one[1] = {byte};
+        ProcessReceivedData(one, MainLinker());
+    }
+}
+
+std::size_t TSXComm::ReceivePacket(std::span<std::uint8_t> buffer)
+{
+    for (;;) {
+        bool discarded = false;
+        const std::size_t size = ReceivePacketOnce(buffer, discarded);
+        if (!discarded)
+            return size;
+    }
+}
+
+std::size_t TSXComm::ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& discarded)
+{
+    const int byteLimit = running ? 5000 : 1000;
+    const int packetLimit = running ? 6000 : 2000;
+    std::size_t count = 0;
+    bool escape = false;
+    const TClock::time_point packetStart = clock.Now();
+    for (;;) {
+        WaitForByte(clock.Now(), byteLimit, packetStart, packetLimit);
+        std::uint8_t c = ReadByte(5000);
+        if (c == kFlag && count > 0) {
+            if (Level(3))
+                DebugMessage("Flag - end");
+            break;
+        }
+        if (c == kFlag) {
+            if (Level(3))
+                DebugMessage("Flag - resetting");
+            escape = false;
+            continue;
+        }
+        if (c == kEscape) {
+            if (Level(3))
+                DebugMessage("Escape");
+            escape = true;
+            continue;
+        }
+        if (escape) {
+            if (Level(3))
+                DebugMessage("Escaped data");
+            c ^= kEscapeMask;
+        }
+        if (Level(3))
+            DebugMessage("Receive 0x%2.2X '%c'", c, Shown(c));
+        if (count >= buffer.size())
+            throw EError(IDE, 11);
+        buffer[count++] = c;
+        if (count == buffer.size())
+            throw EError(IDE, 11);
+        escape = false;
+    }
+    if (BytesWaiting()) {
+        DebugMessage("Discarding packet");
+        discarded = true;
+    }
+    return count;
+}
+
+std::uint8_t TSXComm::MakeChecksum(std::span<const std::uint8_t> data)
+{
+    unsigned sum = 0;
+    for (std::uint8_t b : data)
+        sum += b;
+    return static_cast<std::uint8_t>(~sum + 1);
+}
+
+bool TSXComm::VerifyChecksum(std::span<const std::uint8_t> data)
+{
+    unsigned sum = 0;
+    for (std::uint8_t b : data)
+        sum += b;
+    return (sum & 0xFF) == 0;
+}
+
+void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker)
+{
+    Operation operation(*this);
+    // A connection that is ending handles nothing more.
+    if (pendingEnd != PendingEnd::None)
+        return;
+    std::size_t pos = 0;
+    if (inMessage)
+        pos = ParseMessage(chunk, 0, linker);
+    if (pendingEnd != PendingEnd::None || pos >= chunk.size())
+        return;
+    const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(std::max(pendingEchoes, 0)),
+                                                   chunk.size() - pos);
+    pendingEchoes -= static_cast<int>(skip);
+    pos += skip;
+    try {
+        while (pos < chunk.size() && pendingEnd == PendingEnd::None) {
+            const std::uint8_t byte = chunk[pos++];
+            if (byte == kComMessage) {
+                escapePending = false;
+                inMessage = true;
+                messageLength = 0;
+                pos = ParseMessage(chunk, pos, linker);
+            } else if (byte == kComStartLoad) {
+                if (Level(1))
+                    DebugMessage("TSXComm::Got kComStartLoad");
+            } else if (byte == kComTerminalPoll) {
+                SendTerminalChar();
+            } else if ((byte & 0xF0) == kComEndLoad) {
+                if (Level(1))
+                    DebugMessage("TSXComm::Got kComEndLoad");
+            }
+        }
+    } catch (const EError& e) {
+        e.ReportError();
+    }
+}
+
+std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size_t pos, const CVOKLinker* linker)
+{
+    for (; pos < chunk.size(); ++pos) {
+        std::uint8_t byte = chunk[pos];
+        if (byte == kEscape) {
+            escapePending = true;
+        } else if (byte == kFlag) {
+            inMessage = false;
+            HandleMessage(linker);
+            return pos + 1;
+        } else {
+            if (escapePending) {
+                byte ^= kEscapeMask;
+                escapePending = false;
+            }
+            if (messageLength < kMessageCapacity)
+                messageBuffer[static_cast<std::size_t>(messageLength++)] = byte;
+            else
+                DebugMessage("Message buffer length exceeded");
+        }
+    }
+    return chunk.size();
+}
+
+void TSXComm::ResetTransport()
+{
+    pendingEchoes = 0;
+    inMessage = false;
+    escapePending = false;
+    messageLength = 0;
+}
+
+void TSXComm::Pause(int ms)
+{
+    clock.Sleep(milliseconds(ms));
+}
+
+void TSXComm::FinishOuterOperation()
+{
+    if (pendingEnd == PendingEnd::None)
+        return;
+    // Copies first: the host may destroy this object in the call.
+    const PendingEnd end = pendingEnd;
+    const TUncaughtException exception = pendingException;
+    const bool hasException = pendingHasException;
+    ITSXCommHost* const h = host;
+    pendingEnd = PendingEnd::None;
+    if (!h)
+        return;
+    try {
+        if (end == PendingEnd::EndDebug)
+            h->EndDebug();
+        else
+            h->TestModeEnd(hasException ? &exception : nullptr);
+    } catch (const EError& e) {
+        e.ReportError();
+    }
+}
+
+void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker)
+{
+    try {
+        if (Level(1))
+            DebugMessage("Received data on serial port");
+        if (Level(2)) {
+            std::string line;
+            char hex[8];
+            for (std::uint8_t b : chunk) {
+                std::snprintf(hex, sizeof hex, "0x%2.2X ", b);
+                line += hex;
+                if (line.size() > 100) {
+                    DebugMessage("Data on serial port: %s", line.c_str());
+                    line.clear();
+                }
+            }
+            DebugMessage("Data on serial port: %s", line.c_str());
+        }
+        if (comm)
+            comm->ProcessReceivedData(chunk, linker);
+    } catch (const EError& e) {
+        e.ReportError();
+    }
+}

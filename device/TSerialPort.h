@@ -1,0 +1,43 @@
+// TSerialPort: one serial line to a module, as the protocol driver needs it.
+//
+// Exactly the operations the driver relies on: open, close, is-open, the count of
+// received bytes, read one byte, write a block, DTR, RTS and DSR, plus a wait for
+// received bytes so that no caller has to spin a processor. Failures are catalogue
+// errors: Open throws IDE-6 naming the port, ReadByte IDE-8 and Write IDE-7 with the
+// system's error code (a write that finds no room for 4000 ms gives up with IDE-7).
+// A port without modem lines (a pseudo-terminal, a plain TCP line) ignores DTR and RTS
+// and reads DSR as clear. One thread at a time.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+class TSerialPort {
+public:
+    virtual ~TSerialPort() = default;
+
+    virtual const std::string& Name() const = 0;
+    // Opening an open port does nothing.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    // Received bytes not yet read; 0 when closed.
+    virtual std::size_t BytesWaiting() = 0;
+    virtual std::uint8_t ReadByte() = 0;
+    // Writes every byte or throws.
+    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+
+    virtual void SetDtr(bool on) = 0;
+    virtual void SetRts(bool on) = 0;
+    virtual bool Dsr() = 0;
+
+    // Returns when a byte waits (true) or the timeout has passed (false).
+    virtual bool WaitReadable(std::chrono::milliseconds timeout) = 0;
+};
+
+constexpr int kPortBaudRate = 28800;
+constexpr int kPortWriteLimitMs = 4000;

@@ -1,0 +1,36 @@
+// TermiosPort: a serial device file (/dev/ttyUSB0, a by-id link, a pty) through POSIX
+// termios: 28 800 baud set with termios2/BOTHER (not a standard POSIX rate), 8N1, raw,
+// no handshaking. Linux raises DTR and RTS when a tty opens; both are lowered at once,
+// so that the module is not held in reset. A pty carries bytes but has no modem lines:
+// its failing modem ioctls make the port one without them (DTR and RTS ignored, DSR
+// clear).
+#pragma once
+
+#include "TSerialPort.h"
+
+class TermiosPort : public TSerialPort {
+public:
+    explicit TermiosPort(std::string path);
+    ~TermiosPort() override;
+
+    const std::string& Name() const override { return path; }
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override { return fd >= 0; }
+    std::size_t BytesWaiting() override;
+    std::uint8_t ReadByte() override;
+    void Write(std::span<const std::uint8_t> bytes) override;
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override;
+    bool Dsr() override;
+    bool WaitReadable(std::chrono::milliseconds timeout) override;
+
+    bool HasModemLines() const { return modemLines; }
+
+private:
+    void SetModemLine(int line, bool on);
+
+    std::string path;
+    int fd = -1;
+    bool modemLines = true;
+};
