@@ -1,0 +1,223 @@
+// A scripted serial line on a virtual clock, and a small module model on it, for the
+// byte-level tests of the protocol driver. Waits advance the virtual clock instead of
+// sleeping, so time limits of seconds cost nothing and are measured exactly.
+#pragma once
+
+#include "TClock.h"
+#include "TDebugPort.h"
+#include "TSerialPort.h"
+
+#include "EError.h"
+
+#include <cerrno>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class FakeClock : public TClock {
+public:
+    time_point Now() override { return now; }
+    void Sleep(std::chrono::milliseconds d) override { now += d; }
+    long long Elapsed() const { return std::chrono::duration_cast<std::chrono::milliseconds>(now - time_point{}).count(); }
+    time_point now{};
+};
+
+// One line: what the PC wrote, what waits for it, the modem lines. The cable's echo and
+// RTS-to-DSR loopback are switches; `module` sees every byte after its echo.
+struct FakeLine {
+    explicit FakeLine(FakeClock& c) : clock(c) {}
+
+    FakeClock& clock;
+    std::vector<std::uint8_t> written;
+    std::deque<std::uint8_t> toPc;
+    std::multimap<long long, std::vector<std::uint8_t>> later;   // arrival time (virtual ms) -> bytes
+    bool echo = true;
+    bool loopback = true;
+    bool opens = true;
+    bool dtr = false, rts = false;
+    std::function<void(std::uint8_t)> module;
+    std::function<void()> onReset;   // DTR falling edge
+
+    // The module answers with `bytes` once the PC has written `after` more bytes, as a
+    // module does: its answer follows the command's echo.
+    void AnswerAfter(std::size_t after, std::vector<std::uint8_t> bytes)
+    {
+        auto count = std::make_shared<std::size_t>(0);
+        module = [this, after, count, bytes](std::uint8_t) {
+            if (++*count == after) Send(bytes);
+        };
+    }
+    void Send(std::vector<std::uint8_t> bytes) { toPc.insert(toPc.end(), bytes.begin(), bytes.end()); }
+    void SendAt(long long ms, std::vector<std::uint8_t> bytes) { later.emplace(ms, std::move(bytes)); }
+    void Deliver()
+    {
+        while (!later.empty() && later.begin()->first <= clock.Elapsed()) {
+            Send(later.begin()->second);
+            later.erase(later.begin());
+        }
+    }
+};
+
+class FakePort : public TSerialPort {
+public:
+    FakePort(std::string n, std::shared_ptr<FakeLine> l) : name(std::move(n)), line(std::move(l)) {}
+    const std::string& Name() const override { return name; }
+    void Open() override
+    {
+        if (!line || !line->opens)
+            throw EError(IDE, 6, name);
+        open = true;
+    }
+    void Close() override { open = false; }
+    bool IsOpen() const override { return open; }
+    std::size_t BytesWaiting() override
+    {
+        if (!open) return 0;
+        line->Deliver();
+        return line->toPc.size();
+    }
+    std::uint8_t ReadByte() override
+    {
+        if (BytesWaiting() == 0)
+            throw EError(IDE, 8, EAGAIN);
+        const std::uint8_t b = line->toPc.front();
+        line->toPc.pop_front();
+        return b;
+    }
+    void Write(std::span<const std::uint8_t> bytes) override
+    {
+        for (std::uint8_t b : bytes) {
+            line->written.push_back(b);
+            if (line->echo) line->toPc.push_back(b);
+            if (line->module) line->module(b);
+        }
+    }
+    void SetDtr(bool on) override
+    {
+        const bool falling = line->dtr && !on;
+        line->dtr = on;
+        if (falling && line->onReset) line->onReset();
+    }
+    void SetRts(bool on) override { line->rts = on; }
+    bool Dsr() override { return line->loopback && line->rts; }
+    bool WaitReadable(std::chrono::milliseconds timeout) override
+    {
+        if (BytesWaiting() > 0) return true;
+        // Advance to the next scheduled arrival or the end of the timeout.
+        long long until = line->clock.Elapsed() + timeout.count();
+        if (!line->later.empty() && line->later.begin()->first < until)
+            until = std::max(line->later.begin()->first, line->clock.Elapsed());
+        line->clock.now = TClock::time_point{} + std::chrono::milliseconds(until);
+        return BytesWaiting() > 0;
+    }
+
+private:
+    std::string name;
+    std::shared_ptr<FakeLine> line;
+    bool open = false;
+};
+
+// A module on a FakeLine, as far as the tests need one: start-up bytes after a reset,
+// acknowledgements, and the answers of the queries, with the byte counts of each
+// command's block.
+class FakeModule {
+public:
+    explicit FakeModule(FakeLine& l) : line(l)
+    {
+        line.module = [this](std::uint8_t b) { Receive(b); };
+        line.onReset = [this] {
+            if (!silent) line.Send(startup);
+        };
+    }
+    FakeModule(const FakeModule&) = delete;
+    FakeModule& operator=(const FakeModule&) = delete;
+
+    std::vector<std::uint8_t> startup{0x0F, 0x53};
+    std::vector<std::uint8_t> status{0x81, 0x00, 0x10, 0x01, 0x0F};   // checksum added
+    std::vector<std::uint8_t> memory{1, 2, 3, 4};
+    bool silent = false;          // no start-up bytes
+    bool acknowledge = true;
+    int blocksBeforeVanishing = -1;   // stop answering after this many image blocks
+    int blocks = 0;
+    std::vector<std::vector<std::uint8_t>> blocksReceived;
+
+    static std::vector<std::uint8_t> Packet(std::vector<std::uint8_t> payload, bool checksum = true)
+    {
+        if (checksum) {
+            unsigned sum = 0;
+            for (std::uint8_t b : payload) sum += b;
+            payload.push_back(static_cast<std::uint8_t>(-sum));
+        }
+        std::vector<std::uint8_t> wire{0x7E};
+        for (std::uint8_t b : payload) {
+            if (b == 0x7E || b == 0x7D) {
+                wire.push_back(0x7D);
+                wire.push_back(b ^ 0x20);
+            } else {
+                wire.push_back(b);
+            }
+        }
+        wire.push_back(0x7E);
+        return wire;
+    }
+
+private:
+    void Ack(std::uint8_t command)
+    {
+        if (acknowledge) line.Send({static_cast<std::uint8_t>(command | 0x80)});
+    }
+    void Receive(std::uint8_t b)
+    {
+        if (vanished) return;
+        if (need > 0) {
+            if (b == 0x7D && !escaped) {
+                escaped = true;
+                return;
+            }
+            if (escaped) b ^= 0x20;
+            escaped = false;
+            block.push_back(b);
+            if (block[0] == 0x0A && block.size() == 2) need = 2 * b + 2;
+            if (--need == 0) Complete();
+            return;
+        }
+        block = {b};
+        switch (b) {
+        case 0x01: line.Send(Packet(status)); break;
+        case 0x03: Ack(b); line.Send({0x8D}); break;
+        case 0x04: case 0x06: case 0x0C: Ack(b); break;
+        case 0x08: line.Send(Packet({0x88, 0x00, 0x80, 0x02, 0x00, 0x03, 0x00})); break;
+        case 0x07: line.Send(Packet({0x87, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0xAA, 0x7E, 0xBB})); break;
+        case 0x09: need = 4; break;
+        case 0x0A: need = 1; break;
+        case 0x0B: need = 18; break;
+        default: break;
+        }
+    }
+    void Complete()
+    {
+        if (block[0] == 0x0B) {
+            blocksReceived.push_back(block);
+            if (blocksBeforeVanishing >= 0 && ++blocks > blocksBeforeVanishing) {
+                vanished = true;
+                return;
+            }
+            Ack(0x0B);
+        } else if (block[0] == 0x0A) {
+            Ack(0x0A);
+        } else if (block[0] == 0x09) {
+            std::vector<std::uint8_t> answer{0x89, 0x12, 0x34};
+            answer.insert(answer.end(), memory.begin(), memory.end());
+            answer.push_back(0x00);
+            line.Send(Packet(answer, false));
+        }
+    }
+
+    FakeLine& line;
+    std::vector<std::uint8_t> block;
+    int need = 0;
+    bool escaped = false;
+    bool vanished = false;
+};
