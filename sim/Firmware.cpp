@@ -1,0 +1,459 @@
+// Firmware: start-up, the command parser, the packets and messages of the module.
+#include "Firmware.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using Clock = IModuleSide::Clock;
+
+enum : std::uint8_t {
+    kQueryStatus = 0x01, kStep = 0x03, kRun = 0x04, kMessage = 0x05, kStop = 0x06,
+    kQueryStack = 0x07, kQueryConfig = 0x08, kQueryHeap = 0x09, kBreakpoints = 0x0A,
+    kDownloadBlock = 0x0B, kEnterLoad = 0x0C, kStepDone = 0x0D, kDebugRequest = 0x0E,
+    kStartLoad = 0x0F, kTerminalPoll = 0x11, kTerminalChar = 0x12, kTerminalEmpty = 0x13,
+    kEndLoad = 0x50, kFlag = 0x7E, kEscape = 0x7D, kEscapeMask = 0x20, kAck = 0x80,
+};
+enum : std::uint8_t { kMessageStopped = 2, kMessageText = 3, kMessageUncaught = 4, kMessageOpcode = 1 };
+
+constexpr std::uint64_t kSlice = 20000;
+constexpr auto kPollWait = std::chrono::milliseconds(250);
+constexpr auto kBlockGiveUp = std::chrono::seconds(1);
+constexpr std::size_t kImageBlock = 19;
+constexpr std::size_t kMemoryRequest = 5;
+constexpr int kStackBytesMax = 4015;   // the PC takes answers of at most 4023 bytes
+
+std::uint8_t Checksum(std::span<const std::uint8_t> bytes)
+{
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
+    return static_cast<std::uint8_t>(-sum);
+}
+
+void Escaped(std::vector<std::uint8_t>& out, std::uint8_t b)
+{
+    if (b == kFlag || b == kEscape) {
+        out.push_back(kEscape);
+        out.push_back(static_cast<std::uint8_t>(b ^ kEscapeMask));
+    } else {
+        out.push_back(b);
+    }
+}
+
+void PutLe16(std::vector<std::uint8_t>& out, int v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+} // namespace
+
+Firmware::Firmware(IModuleSide& line_, FirmwareOptions options_)
+    : line(line_), options(std::move(options_)), machine(board, *this)
+{
+    LoadEepromFile();
+    resetsSeen = line.Resets();
+}
+
+Firmware::~Firmware()
+{
+    SaveEeprom();
+}
+
+void Firmware::LoadEepromFile()
+{
+    if (options.eepromFile.empty()) return;
+    std::ifstream in(options.eepromFile, std::ios::binary);
+    if (!in) return;   // a new file: the EEPROM starts erased
+    in.read(reinterpret_cast<char*>(board.eeprom.data()), board.eeprom.size());
+}
+
+void Firmware::SaveEeprom()
+{
+    if (options.eepromFile.empty() || !eepromDirty) return;
+    // Written beside and renamed, so a crash never leaves half an EEPROM.
+    const std::string temporary = options.eepromFile + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(board.eeprom.data()), board.eeprom.size());
+        if (!out) return;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(temporary, options.eepromFile, ignored);
+    if (!ignored) eepromDirty = false;
+}
+
+void Firmware::Main()
+{
+    while (!line.ShuttingDown()) {
+        if (line.Resets() != resetsSeen) {
+            resetsSeen = line.Resets();
+            StartUp();
+            continue;
+        }
+        if (line.HeldInReset()) {
+            mode = Mode::Stopped;
+            line.WaitAttention(Clock::now() + std::chrono::milliseconds(100));
+            continue;
+        }
+        if (mode == Mode::Running) {
+            RunSlice();
+            continue;
+        }
+        const int b = line.Receive(Clock::now() + std::chrono::milliseconds(100));
+        if (b >= 0) HandleByte(static_cast<std::uint8_t>(b));
+        else ExpireBlock();
+    }
+}
+
+void Firmware::StartUp()
+{
+    SaveEeprom();
+    mode = Mode::Stopped;
+    parse = Parse::Command;
+    pollOutstanding = false;
+    lateCharacter = -1;
+    downloadAddress = -1;
+    line.DropInput();
+    board.Reset();
+    SendByte(kStartLoad);
+    bool debug = false;
+    const auto deadline = Clock::now() + kDebugRequestWindow;
+    for (;;) {
+        const int b = line.Receive(deadline);
+        if (b == IModuleSide::kInterrupted) return;   // reset again, or shutting down
+        if (b == IModuleSide::kTimeout) break;
+        if (b == kDebugRequest) {
+            debug = true;
+            break;
+        }
+    }
+    SendByte(static_cast<std::uint8_t>(kEndLoad | kRevision));
+    // The stored image runs from RAM; it reaches up to its stack base.
+    const int stackBase = board.eeprom[18] << 8 | board.eeprom[19];
+    const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), 20, board.eeprom.size());
+    machine.Load({board.eeprom.data(), length});
+    machine.SetBreakpoints({});
+    if (debug || board.eeprom[0] != 164 || machine.CurrentState() == VokMachine::State::NoProgram) return;
+    if (machine.CurrentState() == VokMachine::State::Faulted) {
+        Report(VokMachine::Halt::BadOpcode);
+        return;
+    }
+    mode = Mode::Running;
+    paceWall = Clock::now();
+    paceVirtual = board.Now();
+}
+
+void Firmware::RunSlice()
+{
+    while (line.Attention() && mode == Mode::Running) {
+        const int b = line.Receive(Clock::now());
+        if (b < 0) break;
+        HandleByte(static_cast<std::uint8_t>(b));
+    }
+    if (line.Resets() != resetsSeen || line.HeldInReset()) return;
+    if (mode != Mode::Running) return;
+    ExpireBlock();
+    pauseRequested = false;
+    inMachine = true;
+    const VokMachine::Halt halt = machine.Run(kSlice);
+    inMachine = false;
+    if (discardProgram) {
+        discardProgram = false;
+        machine.Load({});
+        return;
+    }
+    if (halt == VokMachine::Halt::Budget || halt == VokMachine::Halt::Pause) {
+        if (options.realTime) {
+            // Virtual time ahead of the wall clock: wait for it, awake to the line.
+            const auto ahead = std::chrono::microseconds(board.Now() - paceVirtual);
+            const auto until = paceWall + ahead;
+            if (until > Clock::now()) line.WaitAttention(until);
+        }
+        return;
+    }
+    mode = Mode::Stopped;
+    Report(halt);
+}
+
+void Firmware::Report(VokMachine::Halt halt)
+{
+    using Halt = VokMachine::Halt;
+    switch (halt) {
+    case Halt::Breakpoint:
+    case Halt::Ended:
+        SendMessage(kMessageStopped, {});
+        break;
+    case Halt::Uncaught: {
+        const int pc = machine.FaultPc() + 1;
+        const std::uint8_t contents[4] = {static_cast<std::uint8_t>(machine.UncaughtClass() >> 8),
+                                          static_cast<std::uint8_t>(machine.UncaughtClass()),
+                                          static_cast<std::uint8_t>(pc >> 8), static_cast<std::uint8_t>(pc)};
+        SendMessage(kMessageUncaught, contents);
+        break;
+    }
+    case Halt::BadOpcode: {
+        const std::uint8_t opcode = static_cast<std::uint8_t>(machine.FaultOpcode());
+        SendMessage(kMessageOpcode, {&opcode, 1});
+        break;
+    }
+    case Halt::Budget:
+    case Halt::Pause:
+        break;
+    }
+}
+
+// ---- Bytes from the PC ----
+
+void Firmware::ExpireBlock()
+{
+    if (parse != Parse::Command && Clock::now() - blockStarted > kBlockGiveUp) parse = Parse::Command;
+}
+
+void Firmware::HandleByte(std::uint8_t byte)
+{
+    switch (parse) {
+    case Parse::TerminalChar:
+        parse = Parse::Command;
+        if (pollOutstanding) {
+            pollAnswered = true;
+            pollAnswer = byte;
+        } else {
+            lateCharacter = byte;
+        }
+        return;
+    case Parse::Block:
+        if (byte == kFlag) {   // never inside a block the PC sends: line noise
+            parse = Parse::Command;
+            return;
+        }
+        if (byte == kEscape) {
+            blockEscape = true;
+            return;
+        }
+        if (blockEscape) byte ^= kEscapeMask;
+        blockEscape = false;
+        block.push_back(byte);
+        if (block.size() == 2 && block[0] == kBreakpoints) blockLength = 2 + 2 * std::size_t(block[1]) + 1;
+        if (block.size() == blockLength) {
+            parse = Parse::Command;
+            HandleBlock();
+        }
+        return;
+    case Parse::Command:
+        HandleCommand(byte);
+        return;
+    }
+}
+
+void Firmware::HandleCommand(std::uint8_t command)
+{
+    auto startBlock = [&](std::size_t length) {
+        parse = Parse::Block;
+        block.assign(1, command);
+        blockLength = length;
+        blockEscape = false;
+        blockStarted = Clock::now();
+    };
+    switch (command) {
+    case kQueryStatus: SendStatus(); break;
+    case kQueryConfig: SendConfiguration(); break;
+    case kQueryStack: SendStack(); break;
+    case kQueryHeap: startBlock(kMemoryRequest); break;
+    case kBreakpoints: startBlock(3); break;   // the count byte gives the real length
+    case kDownloadBlock: startBlock(kImageBlock); break;
+    case kEnterLoad: SendByte(kEnterLoad | kAck); break;
+    case kStep: Step(); break;
+    case kRun:
+        SendByte(kRun | kAck);
+        if (mode == Mode::Running) break;
+        if (machine.CurrentState() == VokMachine::State::Ready) {
+            mode = Mode::Running;
+            paceWall = Clock::now();
+            paceVirtual = board.Now();
+        } else {
+            // Nothing to run: say so at once, or the PC would wait for a stop forever.
+            SendMessage(kMessageStopped, {});
+        }
+        break;
+    case kStop:
+        if (mode == Mode::Running) pauseRequested = true;
+        mode = Mode::Stopped;
+        SendByte(kStop | kAck);
+        break;
+    case kTerminalChar: parse = Parse::TerminalChar; break;
+    case kTerminalEmpty:
+        if (pollOutstanding) {
+            pollAnswered = true;
+            pollAnswer = -1;
+        }
+        break;
+    default:
+        break;   // the debug request outside start-up, noise: nothing to do
+    }
+}
+
+void Firmware::Step()
+{
+    SendByte(kStep | kAck);
+    // Only a stopped program steps; a step asked for while a native waits inside the
+    // machine (a terminal poll) is acknowledged without one.
+    if (mode == Mode::Stopped && !inMachine && machine.CurrentState() == VokMachine::State::Ready) {
+        inMachine = true;
+        const VokMachine::Halt halt = machine.Run(1);
+        inMachine = false;
+        if (halt != VokMachine::Halt::Budget && halt != VokMachine::Halt::Pause) Report(halt);
+    }
+    SendByte(kStepDone | kAck);
+}
+
+void Firmware::HandleBlock()
+{
+    switch (block[0]) {
+    case kQueryHeap:
+        SendMemory(block[1] << 8 | block[2], block[3] << 8 | block[4]);
+        return;
+    case kBreakpoints: {
+        if (Checksum(block) != 0) return;
+        std::vector<int> addresses;
+        for (std::size_t i = 0; i < block[1]; ++i) addresses.push_back(block[2 + 2 * i] | block[3 + 2 * i] << 8);
+        machine.SetBreakpoints(addresses);
+        SendByte(kBreakpoints | kAck);
+        return;
+    }
+    case kDownloadBlock: {
+        if (Checksum(block) != 0) return;
+        if (block[1] == 1) {
+            downloadAddress = 0;
+            // The image is being replaced: what is in RAM no longer runs.
+            if (mode == Mode::Running) pauseRequested = true;
+            mode = Mode::Stopped;
+            if (inMachine) discardProgram = true;
+            else machine.Load({});
+        }
+        if (downloadAddress < 0 || downloadAddress + 16 > VirtualBoard::kEepromSize) return;
+        std::copy(block.begin() + 2, block.begin() + 18, board.eeprom.begin() + downloadAddress);
+        downloadAddress += 16;
+        eepromDirty = true;
+        SendByte(kDownloadBlock | kAck);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---- Bytes to the PC ----
+
+void Firmware::SendByte(std::uint8_t byte)
+{
+    line.Send({&byte, 1});
+}
+
+void Firmware::SendPacket(std::vector<std::uint8_t> payload)
+{
+    payload.push_back(Checksum(payload));
+    std::vector<std::uint8_t> wire;
+    wire.reserve(payload.size() + 8);
+    wire.push_back(kFlag);
+    for (std::uint8_t b : payload) Escaped(wire, b);
+    wire.push_back(kFlag);
+    line.Send(wire);
+}
+
+void Firmware::SendMessage(std::uint8_t type, std::span<const std::uint8_t> contents)
+{
+    std::vector<std::uint8_t> wire;
+    wire.reserve(contents.size() + 8);
+    wire.push_back(kMessage);
+    Escaped(wire, type);
+    for (std::uint8_t b : contents) Escaped(wire, b);
+    wire.push_back(kFlag);
+    line.Send(wire);
+}
+
+int Firmware::Activity() const
+{
+    if (mode == Mode::Running) return 1;
+    switch (machine.CurrentState()) {
+    case VokMachine::State::Ready: return 0;
+    case VokMachine::State::NoProgram: return 3;
+    default: return 2;
+    }
+}
+
+void Firmware::SendStatus()
+{
+    std::vector<std::uint8_t> p{kQueryStatus | kAck};
+    PutLe16(p, machine.Pc() + 1);
+    p.push_back(static_cast<std::uint8_t>(Activity()));
+    p.push_back(machine.Byte(machine.Pc()));
+    SendPacket(std::move(p));
+}
+
+void Firmware::SendConfiguration()
+{
+    std::vector<std::uint8_t> p{kQueryConfig | kAck};
+    PutLe16(p, VokMachine::kMemorySize);
+    PutLe16(p, machine.StackBase());
+    PutLe16(p, machine.HeapPointer());
+    SendPacket(std::move(p));
+}
+
+void Firmware::SendStack()
+{
+    std::vector<std::uint8_t> p{kQueryStack | kAck};
+    PutLe16(p, machine.Sp());
+    PutLe16(p, machine.Fp());
+    PutLe16(p, machine.Method());
+    const int base = machine.StackBase();
+    const int end = std::min(machine.Sp(), base + kStackBytesMax);
+    for (int a = base; a < end; ++a) p.push_back(machine.Byte(a));
+    SendPacket(std::move(p));
+}
+
+void Firmware::SendMemory(int address, int length)
+{
+    std::vector<std::uint8_t> p{kQueryHeap | kAck};
+    p.push_back(static_cast<std::uint8_t>(machine.HeapPointer() >> 8));
+    p.push_back(static_cast<std::uint8_t>(machine.HeapPointer()));
+    for (int i = 0; i < length; ++i) p.push_back(machine.Byte(address + i));
+    SendPacket(std::move(p));
+}
+
+// ---- The machine's world ----
+
+void Firmware::TerminalText(std::span<const std::uint8_t> text)
+{
+    SendMessage(kMessageText, text);
+}
+
+int Firmware::TerminalPoll()
+{
+    if (lateCharacter >= 0) {
+        const int c = lateCharacter;
+        lateCharacter = -1;
+        return c;
+    }
+    SendByte(kTerminalPoll);
+    pollOutstanding = true;
+    pollAnswered = false;
+    const auto deadline = Clock::now() + kPollWait;
+    // Commands that come meanwhile are answered; one that stops the program ends the wait.
+    while (!pollAnswered && !pauseRequested) {
+        const int b = line.Receive(deadline);
+        if (b < 0) break;
+        HandleByte(static_cast<std::uint8_t>(b));
+    }
+    pollOutstanding = false;
+    return pollAnswered ? pollAnswer : -1;
+}
+
+bool Firmware::ShouldPause()
+{
+    return pauseRequested || line.Resets() != resetsSeen || line.HeldInReset() || line.ShuttingDown();
+}

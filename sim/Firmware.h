@@ -1,0 +1,103 @@
+// Firmware: the module's side of the serial protocol, and the owner of its machine.
+//
+// After a reset it sends kComStartLoad, listens briefly for the debug request, sends
+// kComEndLoad with its revision, then runs the stored program (image byte 0 = 164 and
+// no debug request) or waits for the debugger. It answers every command of the PC:
+// status, configuration, stack and memory packets (0x7E, escaped payload with its
+// checksum, 0x7E), the acknowledgements (command OR 0x80), image and breakpoint blocks
+// (escaped, checked by their checksum; a bad block is not acknowledged, so the PC's time
+// limit reports it), run, stop and step; and it sends its own messages (kComMessage,
+// type, escaped contents, 0x7E): stopped, terminal text, uncaught exception, unknown
+// opcode. Bytes it does not understand are ignored; a block that stops half-way is
+// dropped after a second.
+//
+// Status activity byte: 0 stopped (waiting for commands), 1 running, 2 ended (main
+// returned, an exception went uncaught, or the machine faulted), 3 no program.
+// Configuration words: A total memory (32768), B stack base, C heap pointer.
+//
+// Runs on the module's thread only (Main); everything else it reaches through the line.
+#pragma once
+
+#include "ModuleIo.h"
+#include "ModuleSide.h"
+#include "VirtualBoard.h"
+#include "VokMachine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FirmwareOptions {
+    bool realTime = false;           // pace virtual time to the wall clock
+    std::string eepromFile;          // kept there as well as in memory
+};
+
+class Firmware : public IModuleIo {
+public:
+    static constexpr std::uint8_t kRevision = 1;
+    // How long after kComStartLoad the debug request is waited for.
+    static constexpr std::chrono::milliseconds kDebugRequestWindow{150};
+
+    Firmware(IModuleSide& line, FirmwareOptions options);
+    ~Firmware() override;
+
+    // The module's life: returns when the line shuts down.
+    void Main();
+
+    // IModuleIo
+    void TerminalText(std::span<const std::uint8_t> text) override;
+    int TerminalPoll() override;
+    bool ShouldPause() override;
+
+private:
+    enum class Mode : std::uint8_t { Stopped, Running };
+    enum class Parse : std::uint8_t { Command, TerminalChar, Block };
+
+    void StartUp();
+    void RunSlice();
+    void Report(VokMachine::Halt halt);
+    void HandleByte(std::uint8_t byte);
+    void HandleCommand(std::uint8_t command);
+    void HandleBlock();
+    void Step();
+    void ExpireBlock();
+
+    void SendByte(std::uint8_t byte);
+    void SendPacket(std::vector<std::uint8_t> payload);   // adds the checksum and framing
+    void SendMessage(std::uint8_t type, std::span<const std::uint8_t> contents);
+    void SendStatus();
+    void SendConfiguration();
+    void SendStack();
+    void SendMemory(int address, int length);
+    void SaveEeprom();
+    void LoadEepromFile();
+    int Activity() const;
+
+    IModuleSide& line;
+    FirmwareOptions options;
+    VirtualBoard board;
+    VokMachine machine;
+
+    Mode mode = Mode::Stopped;
+    std::uint64_t resetsSeen = 0;
+    bool inMachine = false;          // a native is waiting inside machine.Run
+    bool pauseRequested = false;
+    bool discardProgram = false;     // a download began while a native waited
+    bool eepromDirty = false;
+    int downloadAddress = -1;        // where the next image block goes; -1 before a first block
+
+    Parse parse = Parse::Command;
+    std::vector<std::uint8_t> block;
+    std::size_t blockLength = 0;
+    bool blockEscape = false;
+    IModuleSide::Clock::time_point blockStarted;
+
+    bool pollOutstanding = false;
+    bool pollAnswered = false;
+    int pollAnswer = -1;
+    int lateCharacter = -1;          // an answer that came after its poll gave up
+
+    // Real-time pacing: wall clock and virtual time when the program last started running.
+    IModuleSide::Clock::time_point paceWall;
+    std::uint64_t paceVirtual = 0;
+};

@@ -1,0 +1,251 @@
+// SimulatedModule: the cable (echo, modem lines, byte queues with their pacing) and the
+// module's thread running the firmware.
+#include "SimulatedModule.h"
+
+#include "Firmware.h"
+#include "ModuleSide.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMaxUnread = 64 * 1024;
+
+struct TimedByte {
+    std::uint8_t value;
+    Clock::time_point due;
+};
+
+class Module final : public SimLine, public IModuleSide {
+public:
+    explicit Module(const SimulatedModuleOptions& options)
+        : byteTime(options.baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / options.baud)
+                                    : std::chrono::nanoseconds(0))
+    {
+        FirmwareOptions firmwareOptions;
+        firmwareOptions.realTime = options.realTime;
+        firmwareOptions.eepromFile = options.eepromFile;
+        firmware = std::make_unique<Firmware>(*this, firmwareOptions);
+        thread = std::thread([this] { firmware->Main(); });
+    }
+
+    ~Module() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+            attention = true;
+        }
+        moduleWake.notify_all();
+        thread.join();
+        firmware.reset();
+    }
+
+    // ---- SimLine: the PC's side ----
+
+    void Write(std::span<const std::uint8_t> bytes) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            for (std::uint8_t b : bytes) {
+                const Clock::time_point due = Paced(toModuleClock);
+                // The module's serial interface echoes every byte as it arrives.
+                toPc.push_back({b, Paced(toPcClock)});
+                toModule.push_back({b, due});
+            }
+            attention = true;
+        }
+        moduleWake.notify_all();
+        pcWake.notify_all();
+    }
+
+    std::size_t Available() override
+    {
+        std::lock_guard lock(mutex);
+        return DueForPc(Clock::now());
+    }
+
+    int Read() override
+    {
+        int b = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (DueForPc(Clock::now()) == 0) return -1;
+            b = toPc.front().value;
+            toPc.pop_front();
+        }
+        moduleWake.notify_all();   // room for a module waiting to send
+        return b;
+    }
+
+    bool WaitReadable(std::chrono::milliseconds timeout) override
+    {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (DueForPc(now) > 0) return true;
+            if (now >= deadline) return false;
+            // A byte on its way is due at its time; wake for it.
+            const Clock::time_point next = toPc.empty() ? deadline : std::min(deadline, toPc.front().due);
+            pcWake.wait_until(lock, next);
+        }
+    }
+
+    void SetDtr(bool on) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (on == dtr) return;
+            dtr = on;
+            if (!on) ++resets;   // the pulse ends: the module starts
+            attention = true;
+        }
+        moduleWake.notify_all();
+    }
+
+    void SetRts(bool on) override
+    {
+        std::lock_guard lock(mutex);
+        rts = on;
+    }
+
+    bool Dsr() override
+    {
+        std::lock_guard lock(mutex);
+        return rts;   // the cable loops RTS back to DSR
+    }
+
+    // ---- IModuleSide: the module's side ----
+
+    void Send(std::span<const std::uint8_t> bytes) override
+    {
+        std::unique_lock lock(mutex);
+        const std::uint64_t resetsAtStart = resets;
+        for (std::uint8_t b : bytes) {
+            moduleWake.wait(lock, [&] {
+                return toPc.size() < kMaxUnread || quit || dtr || resets != resetsAtStart;
+            });
+            if (quit || dtr || resets != resetsAtStart) return;   // a reset drops what was being sent
+            toPc.push_back({b, Paced(toPcClock)});
+        }
+        lock.unlock();
+        pcWake.notify_all();
+    }
+
+    int Receive(Clock::time_point deadline) override
+    {
+        std::unique_lock lock(mutex);
+        const std::uint64_t resetsAtStart = resets;
+        for (;;) {
+            if (quit || dtr || resets != resetsAtStart) return kInterrupted;
+            const Clock::time_point now = Clock::now();
+            if (!toModule.empty() && toModule.front().due <= now) {
+                const int b = toModule.front().value;
+                toModule.pop_front();
+                attention = !toModule.empty();
+                return b;
+            }
+            if (now >= deadline) return kTimeout;
+            const Clock::time_point next = toModule.empty() ? deadline : std::min(deadline, toModule.front().due);
+            moduleWake.wait_until(lock, next);
+        }
+    }
+
+    void WaitAttention(Clock::time_point deadline) override
+    {
+        std::unique_lock lock(mutex);
+        const std::uint64_t resetsAtStart = resets;
+        const bool dtrAtStart = dtr;
+        moduleWake.wait_until(lock, deadline, [&] {
+            return quit || dtr != dtrAtStart || resets != resetsAtStart ||
+                   (!toModule.empty() && toModule.front().due <= Clock::now());
+        });
+    }
+
+    bool Attention() override { return attention.load(std::memory_order_relaxed); }
+
+    std::uint64_t Resets() override
+    {
+        std::lock_guard lock(mutex);
+        return resets;
+    }
+
+    bool HeldInReset() override
+    {
+        std::lock_guard lock(mutex);
+        return dtr;
+    }
+
+    bool ShuttingDown() override
+    {
+        std::lock_guard lock(mutex);
+        return quit;
+    }
+
+    void DropInput() override
+    {
+        std::lock_guard lock(mutex);
+        toModule.clear();
+        attention = false;
+    }
+
+private:
+    // The moment a byte queued now has crossed the wire (called with the lock held).
+    Clock::time_point Paced(Clock::time_point& lineClock)
+    {
+        const Clock::time_point now = Clock::now();
+        if (byteTime.count() == 0) return now;
+        lineClock = std::max(lineClock, now) + byteTime;
+        return lineClock;
+    }
+
+    std::size_t DueForPc(Clock::time_point now) const
+    {
+        if (byteTime.count() == 0) return toPc.size();
+        std::size_t n = 0;
+        for (const TimedByte& b : toPc) {
+            if (b.due > now) break;
+            ++n;
+        }
+        return n;
+    }
+
+    const std::chrono::nanoseconds byteTime;
+    std::mutex mutex;
+    std::condition_variable moduleWake;   // the module thread waits on it
+    std::condition_variable pcWake;       // the PC side waits on it
+    std::deque<TimedByte> toPc;
+    std::deque<TimedByte> toModule;
+    Clock::time_point toPcClock{};
+    Clock::time_point toModuleClock{};
+    bool dtr = false;
+    bool rts = false;
+    bool quit = false;
+    std::uint64_t resets = 0;
+    std::atomic<bool> attention{false};
+    std::unique_ptr<Firmware> firmware;
+    std::thread thread;
+};
+
+} // namespace
+
+std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options)
+{
+    return std::make_shared<Module>(options);
+}
+
+std::shared_ptr<SimLine> SharedSimulatedModule()
+{
+    static std::mutex made;
+    static std::shared_ptr<SimLine> module;
+    std::lock_guard lock(made);
+    if (!module) module = MakeSimulatedModule();
+    return module;
+}

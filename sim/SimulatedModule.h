@@ -1,0 +1,25 @@
+// SimulatedModule: a module with its cable, as a SimLine, running on its own thread.
+//
+// Bytes from the PC are echoed and reach the firmware; the firmware's bytes queue for
+// the PC (at most 64 KB wait unread: beyond that the module waits, as it would on a real
+// line). RTS is looped back to DSR; a DTR pulse resets the module (it is held while DTR
+// is raised and starts when it is lowered). A new module is idle until its first reset.
+// With baud pacing every byte takes its time on the wire in both directions (10 bits
+// per byte); with real-time pacing the program's virtual time follows the wall clock.
+//
+// The PC side may be used from any one thread at a time; destroying the module stops
+// its thread. The EEPROM survives resets, and with an EEPROM file it survives the process.
+#pragma once
+
+#include "SimLine.h"
+
+#include <memory>
+#include <string>
+
+struct SimulatedModuleOptions {
+    std::string eepromFile;   // empty: the EEPROM lives in memory only
+    bool realTime = false;
+    int baud = 0;             // 0: bytes travel at once
+};
+
+std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});
