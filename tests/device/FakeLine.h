@@ -49,12 +49,27 @@ struct FakeLine {
             if (++*count == after) Send(bytes);
         };
     }
-    void Send(std::vector<std::uint8_t> bytes) { toPc.insert(toPc.end(), bytes.begin(), bytes.end()); }
+    // A fault on the way to the PC: -1 drops the byte, 0 delivers it (perhaps changed),
+    // a positive number delays it by that many virtual ms.
+    std::function<int(std::uint8_t&)> fault;
+
+    void Push(std::uint8_t b)
+    {
+        const int verdict = fault ? fault(b) : 0;
+        if (verdict == 0)
+            toPc.push_back(b);
+        else if (verdict > 0)
+            later.emplace(clock.Elapsed() + verdict, std::vector<std::uint8_t>{b});
+    }
+    void Send(std::vector<std::uint8_t> bytes)
+    {
+        for (std::uint8_t b : bytes) Push(b);
+    }
     void SendAt(long long ms, std::vector<std::uint8_t> bytes) { later.emplace(ms, std::move(bytes)); }
     void Deliver()
     {
         while (!later.empty() && later.begin()->first <= clock.Elapsed()) {
-            Send(later.begin()->second);
+            toPc.insert(toPc.end(), later.begin()->second.begin(), later.begin()->second.end());
             later.erase(later.begin());
         }
     }
@@ -90,7 +105,7 @@ public:
     {
         for (std::uint8_t b : bytes) {
             line->written.push_back(b);
-            if (line->echo) line->toPc.push_back(b);
+            if (line->echo) line->Push(b);
             if (line->module) line->module(b);
         }
     }
