@@ -15,6 +15,7 @@ namespace sim_test {
 inline const std::string kLibDir = SIM_LIB_DIR;
 inline const std::string kProjectsDir = SIM_PROJECTS_DIR;
 inline const std::string kProgramsDir = SIM_PROGRAMS_DIR;
+inline const std::string kDifferentialDir = SIM_DIFFERENTIAL_DIR;
 
 // The linked image of mainClass, found in folder, with the module's class library.
 inline std::vector<std::uint8_t> LinkImage(const std::string& mainClass, const std::string& folder)
