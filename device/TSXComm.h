@@ -13,6 +13,8 @@
 //   Reset               10000 per byte, 10000 to see the start byte after the DTR pulse
 //   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
 //   a write             4000 without progress (the port's)
+// Echoes: the cable returns every byte written. An echo is dropped only when the byte
+// that comes back is the one written; a module byte that arrives first is kept.
 // Waits sleep on the port between bytes; none spins a processor. While a build worker
 // holds the connection every wait asks the host's CheckCancel (IDE-45).
 //
@@ -118,7 +120,7 @@ public:
     bool GotStatus() const { return gotStatus; }
 
     // For tests and traces
-    int PendingEchoes() const { return pendingEchoes; }
+    int PendingEchoes() const { return static_cast<int>(pendingEchoes.size()); }
     int TerminalQueueCount() const { return static_cast<int>(terminalQueue.size()); }
     TDebugPort& Port() { return port; }
 
@@ -145,7 +147,11 @@ private:
     TClock& clock;
 
     bool running = false;
-    int pendingEchoes = 0;
+    // The bytes written whose echo has not been read yet, oldest first. The module may
+    // talk while the PC writes, so a waiting byte is taken as an echo only when it is
+    // the one expected; otherwise it is the module's and is read as such.
+    std::deque<std::uint8_t> pendingEchoes;
+    void AnswerLastEcho();   // the last byte's echo is to be read as an answer
     bool inMessage = false;
     bool escapePending = false;
     std::array<std::uint8_t, kMessageCapacity + 1> messageBuffer{};

@@ -88,7 +88,7 @@ void TSXComm::Reset(bool runOnly)
 
     if (!runOnly) {
         SendByte(kComDebugRequest);
-        --pendingEchoes;
+        AnswerLastEcho();
     }
     bool requestBack = false, started = false;
     while (runOnly || !(requestBack && started)) {

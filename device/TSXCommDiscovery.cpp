@@ -69,7 +69,7 @@ void TSXComm::DetectDevice()
 
     SendByte(kComDebugRequest);
     if (!Options.debugIgnoreEchoes)
-        --pendingEchoes;
+        AnswerLastEcho();
     const TClock::time_point start = clock.Now();
     while (!BytesWaiting()) {
         const long long left = 100 - duration_cast<milliseconds>(clock.Now() - start).count();

@@ -63,7 +63,7 @@ void TSXComm::SendByte(std::uint8_t byte)
         DebugMessage("Transmit: $%2.2X '%c'", byte, Shown(byte));
     const std::uint8_t one[1] = {byte};
     port.Write(one);
-    ++pendingEchoes;
+    pendingEchoes.push_back(byte);
 }
 
 void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
@@ -80,7 +80,7 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
     }
     if (Level(3))
         DebugMessage("Transmiting packet");
-    pendingEchoes += static_cast<int>(escaped.size());
+    pendingEchoes.insert(pendingEchoes.end(), escaped.begin(), escaped.end());
     port.Write(escaped);
 }
 
@@ -104,10 +104,12 @@ std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart,
 {
     TClock::time_point start = clock.Now();
     if (!Options.debugIgnoreEchoes) {
-        while (pendingEchoes > 0) {
+        while (!pendingEchoes.empty()) {
             WaitForByte(start, limitMs, outerStart, outerLimitMs);
             const std::uint8_t echo = port.ReadByte();
-            --pendingEchoes;
+            if (echo != pendingEchoes.front())
+                return echo;   // the module spoke before the echo came back
+            pendingEchoes.pop_front();
             if (Level(3))
                 DebugMessage("Discarding echo 0x%2.2X '%c'", echo, Shown(echo));
         }
@@ -231,10 +233,10 @@ void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVO
         pos = ParseMessage(chunk, 0, linker);
     if (pendingEnd != PendingEnd::None || pos >= chunk.size())
         return;
-    const std::size_t skip = std::min<std::size_t>(static_cast<std::size_t>(std::max(pendingEchoes, 0)),
-                                                   chunk.size() - pos);
-    pendingEchoes -= static_cast<int>(skip);
-    pos += skip;
+    while (pos < chunk.size() && !pendingEchoes.empty() && chunk[pos] == pendingEchoes.front()) {
+        pendingEchoes.pop_front();
+        ++pos;
+    }
     try {
         while (pos < chunk.size() && pendingEnd == PendingEnd::None) {
             const std::uint8_t byte = chunk[pos++];
@@ -284,10 +286,16 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
 
 void TSXComm::ResetTransport()
 {
-    pendingEchoes = 0;
+    pendingEchoes.clear();
     inMessage = false;
     escapePending = false;
     messageLength = 0;
+}
+
+void TSXComm::AnswerLastEcho()
+{
+    if (!pendingEchoes.empty())
+        pendingEchoes.pop_back();
 }
 
 void TSXComm::Pause(int ms)

@@ -119,10 +119,21 @@ TEST_F(Transport, ReadByteTimesOutAndTheEchoCountSurvives)
     line->echo = false;
     comm->SendByte(0x01);
     comm->SendByte(0x02);
-    line->Send({0x99});   // read as the first echo
+    line->Send({0x01});   // the first echo; the second never comes
     EXPECT_ERROR(comm->ReadByte(300), IDE, 22);
     EXPECT_EQ(comm->PendingEchoes(), 1);
     EXPECT_LE(clock.Elapsed(), 325);
+}
+
+TEST_F(Transport, AModuleByteBeforeTheEchoIsNotLost)
+{
+    // The module began a message while the PC was writing: its bytes come first.
+    line->echo = false;
+    comm->SendByte(0x04);
+    line->Send({0x05, 0x03, 'T', 0x7E, 0x04, 0x84});
+    comm->WaitAcknowledge(0x04, 5000);
+    EXPECT_EQ(host.terminal, "T");
+    EXPECT_EQ(comm->PendingEchoes(), 0);
 }
 
 TEST_F(Transport, WaitsAskForCancelOnlyWithAWorker)
