@@ -1,0 +1,80 @@
+// brelk run against the simulated module in its own process: the program's terminal
+// both ways, its end, and the exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Brelk(const std::string& args, const std::string& input = "")
+{
+    const std::string base = std::filesystem::temp_directory_path() / ("brelk-run-" + std::to_string(::getpid()));
+    std::ofstream(base + ".in") << input;
+    const std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
+    Result r{};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(base + ".err");
+    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    std::filesystem::remove(base + ".in");
+    std::filesystem::remove(base + ".err");
+    return r;
+}
+
+std::string Example(const std::string& name)
+{
+    return "run " + name + " --classpath " + std::string(PROJECTS) + "/" + name + " --port sim";
+}
+
+TEST(BrelkRun, HelloRunsToItsEnd)
+{
+    const Result r = Brelk(Example("Hello"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 + 2 + ... + 10 = 55"), std::string::npos) << r.out;
+}
+
+TEST(BrelkRun, TerminalInputReachesTheProgram)
+{
+    const Result r = Brelk(Example("Echo"), "abc\n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Type a line"), std::string::npos) << "the prompt that overtakes an echo is kept";
+    EXPECT_NE(r.out.find("Backwards: cba"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Bye."), std::string::npos) << r.out;
+}
+
+TEST(BrelkRun, ErrorsExitWithTwoAndTheirCatalogueLine)
+{
+    Result r = Brelk("run NoSuchClass --classpath " + std::string(PROJECTS) + "/Hello --port sim");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Error JVM-"), std::string::npos) << r.err;
+    r = Brelk(Example("Hello") + " --port rfc2217://127.0.0.1:1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("[ Error IDE-0006] Could not open the serial port: rfc2217://127.0.0.1:1."), std::string::npos)
+        << r.err;
+}
+
+TEST(BrelkIdentify, TheSimulatedModuleAnswers)
+{
+    const Result r = Brelk("identify --port sim");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Port"), std::string::npos);
+    EXPECT_NE(r.out.find("Corvane"), std::string::npos) << r.out;
+}
+
+} // namespace
