@@ -12,3 +12,4 @@ int LinkCommand(const Arguments& args);
 int RunCommand(const Arguments& args);
 int PortsCommand(const Arguments& args);
 int IdentifyCommand(const Arguments& args);
+int SimCommand(const Arguments& args);

@@ -17,6 +17,7 @@ const char* const kUsage =
     "  run       link, download and run a program on the module; its terminal on stdio\n"
     "  ports     list the machine's serial ports\n"
     "  identify  test ports for a module and show what each one holds\n"
+    "  sim       serve a simulated module as an RFC 2217 port\n"
     "\n"
     "Run 'brelk <command> --help' for the options of a command.\n";
 
@@ -30,6 +31,7 @@ const Command kCommands[] = {
     {"run", RunCommand},
     {"ports", PortsCommand},
     {"identify", IdentifyCommand},
+    {"sim", SimCommand},
 };
 
 } // namespace

@@ -1,0 +1,99 @@
+// brelk sim: serves a simulated module as an RFC 2217 port until interrupted.
+#include "Commands.h"
+
+#include "EError.h"
+#include "Rfc2217Server.h"
+#include "SimulatedModule.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const kSimUsage =
+    "Usage: brelk sim [--listen ADDRESS:PORT] [--baud RATE] [--eeprom FILE] [--real-time]\n"
+    "\n"
+    "Serves a simulated Corvane Brelk module as a remote serial port (RFC 2217), for\n"
+    "rfc2217://ADDRESS:PORT. One client at a time.\n"
+    "\n"
+    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2217; give another\n"
+    "                         address only to reach the module from other machines)\n"
+    "  --baud RATE            let each byte take its time on the line (28800 as a module)\n"
+    "  --eeprom FILE          keep the module's EEPROM (its stored program) in FILE\n"
+    "  --real-time            let the program's time follow the clock (delay sleeps)\n";
+
+Rfc2217Server* running = nullptr;
+
+extern "C" void OnSignal(int)
+{
+    if (running) running->Stop();
+}
+
+bool ParseListen(const std::string& text, std::string& address, int& port)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    address = text.substr(0, colon);
+    try {
+        std::size_t used = 0;
+        port = std::stoi(text.substr(colon + 1), &used);
+        return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+int SimCommand(const Arguments& args)
+{
+    std::string address = "127.0.0.1";
+    int port = 2217;
+    SimulatedModuleOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--help" || a == "-h") {
+            std::fputs(kSimUsage, stdout);
+            return 0;
+        } else if (a == "--listen" && hasValue) {
+            if (!ParseListen(args[++i], address, port)) {
+                std::fprintf(stderr, "brelk sim: --listen wants ADDRESS:PORT, not '%s'\n", args[i].c_str());
+                return 2;
+            }
+        } else if (a == "--baud" && hasValue) {
+            try {
+                options.baud = std::stoi(args[++i]);
+            } catch (...) {
+                options.baud = -1;
+            }
+            if (options.baud < 300 || options.baud > 4000000) {
+                std::fprintf(stderr, "brelk sim: --baud wants a rate from 300 to 4000000\n");
+                return 2;
+            }
+        } else if (a == "--eeprom" && hasValue) {
+            options.eepromFile = args[++i];
+        } else if (a == "--real-time") {
+            options.realTime = true;
+        } else {
+            std::fprintf(stderr, "brelk sim: unknown option '%s'\n\n%s", a.c_str(), kSimUsage);
+            return 2;
+        }
+    }
+    try {
+        Rfc2217Server server(MakeSimulatedModule(options), address, port);
+        running = &server;
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        std::printf("Serving a simulated module at rfc2217://%s:%d\n", address.c_str(), server.Port());
+        std::fflush(stdout);
+        server.Serve();
+        running = nullptr;
+    } catch (const EError& e) {
+        std::fputs(e.Text(), stderr);
+        return 2;
+    }
+    return 0;
+}
