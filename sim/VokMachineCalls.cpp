@@ -52,7 +52,7 @@ void VokMachine::SetBreakpoints(std::span<const int> addresses)
 void VokMachine::Load(std::span<const std::uint8_t> image)
 {
     std::memset(mem.get(), 0, kHostBytes);
-    std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
+    if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;
     nanosCarried = 0;
     usingReserve = false;
