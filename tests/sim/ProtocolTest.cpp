@@ -306,3 +306,29 @@ TEST_F(Protocol, LineNoiseNeverStopsTheModuleFromAnsweringAReset)
     wire.ResetForDebugging();
     EXPECT_GE(wire.QueryStatus().pc, 20);
 }
+
+TEST(ProtocolOptions, EepromFileKeepsTheProgramForTheNextModule)
+{
+    TempDir folder;
+    SimulatedModuleOptions options;
+    options.eepromFile = (folder.path / "eeprom.bin").string();
+    {
+        ModuleWire wire(MakeSimulatedModule(options));
+        wire.ResetForDebugging();
+        wire.Download(LinkImage("Hello", kProjectsDir + "/Hello"), false);
+    }
+    ModuleWire wire(MakeSimulatedModule(options));
+    wire.ResetToRun();
+    EXPECT_EQ(wire.Message(), (Bytes{3, 'H', 'e', 'l', 'l', 'o', ' ', 'f', 'r', 'o', 'm', ' ', 't', 'h', 'e', ' ',
+                                     'C', 'o', 'r', 'v', 'a', 'n', 'e', ' ', 'B', 'r', 'e', 'l', 'k', '!'}));
+}
+
+TEST(ProtocolOptions, BaudPacingGivesEachByteItsTimeOnTheWire)
+{
+    SimulatedModuleOptions options;
+    options.baud = 28800;   // 2880 bytes a second
+    ModuleWire wire(MakeSimulatedModule(options));
+    const auto start = std::chrono::steady_clock::now();
+    wire.Send(Bytes(144, 0x00));   // bytes the idle module ignores; their echoes come paced
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
+}
