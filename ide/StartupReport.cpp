@@ -48,7 +48,7 @@ double MillisecondsPerKey(TEditorForm* editor, int count)
 
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(TEditorForm* editor) : editor(editor) {}
+    explicit FirstPaint(TEditorForm* editor) : QObject(editor), editor(editor) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
