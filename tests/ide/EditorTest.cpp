@@ -3,6 +3,7 @@
 #include "IdeFixture.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -287,4 +288,21 @@ TEST_F(EditorTest, OpenClassAtCursor)
     Trigger("OpenClass");
     EXPECT_EQ(editor->EditorTab->count(), 2);
     EXPECT_TRUE(StatusLines().isEmpty());
+}
+
+TEST_F(EditorTest, AKeyInTheEditorEndsTheCurrentLineMarkAndShowsThePanels)
+{
+    editor->ShowFile(WriteFile("K.java", "a\nb\nc\n"));
+    CQIDESource* file = Current();
+    file->SetCurrentLine(2);
+    editor->currentLineHolder = file;
+    editor->statusBar()->showMessage("Compile Successful");
+    EXPECT_FALSE(editor->sourceEdited);
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(View(), &press);
+    EXPECT_TRUE(editor->sourceEdited);
+    EXPECT_FALSE(file->LineMarked(2, "CurrentLine"));
+    EXPECT_EQ(editor->currentLineHolder, nullptr);
+    EXPECT_EQ(editor->statusBar()->currentMessage(), "");
 }
