@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -237,7 +238,9 @@ void TEditorForm::CreateActions()
             ScheduleUpdate();
         });
         addAction(action);
+        action->installEventFilter(this);
         Actions.insert(row.name, action);
+        ordered.push_back(action);
     }
     // The window's shortcuts win over the editor's own key bindings (Scintilla binds
     // Ctrl+D, for one, to duplicating a line).
@@ -384,6 +387,19 @@ void TEditorForm::ShowPanels()
 
 bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // Two enabled actions on one key (Compile and Run on F9): the first in the action
+    // list takes it, where Qt would otherwise do nothing.
+    if (event->type() == QEvent::Shortcut && qobject_cast<QAction*>(watched)) {
+        auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->isAmbiguous()) {
+            for (QAction* action : ordered)
+                if (action->isEnabled() && action->shortcut() == shortcut->key()) {
+                    action->trigger();
+                    break;
+                }
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

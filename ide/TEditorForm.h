@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CQIDESource;
 class QAction;
@@ -103,6 +104,7 @@ public:
     QMenu* ReopenMenu;
     QMenu* ContextMenu;
     QHash<QString, QAction*> Actions;
+    std::vector<QAction*> ordered;   // the action list's order
     QAction* Action(const QString& name) const { return Actions.value(name); }
 
     int StatusPanelHeight() const;

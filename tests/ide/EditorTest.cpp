@@ -306,3 +306,22 @@ TEST_F(EditorTest, AKeyInTheEditorEndsTheCurrentLineMarkAndShowsThePanels)
     EXPECT_EQ(editor->currentLineHolder, nullptr);
     EXPECT_EQ(editor->statusBar()->currentMessage(), "");
 }
+
+TEST_F(EditorTest, AKeyOfTwoEnabledActionsGoesToTheFirst)
+{
+    // In a session both Compile and Run sit on F9; Compile comes first in the list.
+    editor->debugSessionActive = editor->connectionExists = true;
+    editor->ActionListUpdate();
+    ASSERT_TRUE(editor->Action("Run")->isEnabled());
+    int compiled = 0, ran = 0;
+    QObject::connect(editor->Action("CompileFile"), &QAction::triggered, [&] { ++compiled; });
+    QObject::connect(editor->Action("Run"), &QAction::triggered, [&] { ++ran; });
+    editor->activateWindow();
+    View()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier);
+    QApplication::sendEvent(View(), &press);
+    QApplication::sendEvent(View(), &release);
+    EXPECT_EQ(compiled + ran, 1);
+    EXPECT_EQ(compiled, 1);
+}
