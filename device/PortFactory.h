@@ -3,6 +3,7 @@
 // with termios (/dev/ttyUSB0, a /dev/serial/by-id link, a pty), taken as it stands.
 #pragma once
 
+#include "PortList.h"
 #include "TSerialPort.h"
 
 #include <memory>
@@ -11,5 +12,4 @@
 // Makes the port; nothing is opened yet.
 std::unique_ptr<TSerialPort> MakeSerialPort(const std::string& name);
 
-constexpr const char* kSimPortName = "sim";
 constexpr const char* kRfc2217Prefix = "rfc2217://";

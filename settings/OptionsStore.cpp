@@ -1,12 +1,13 @@
 #include "OptionsStore.h"
 
+#include "PortList.h"
+
 #include "EError.h"
 #include "InstallDir.h"
 #include "Status.h"
 #include "tOptions.h"
 
 #include <QFile>
-#include <QSerialPortInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -205,7 +206,6 @@ void FreeOptions()
 
 void ListSerialPorts(std::vector<std::string>& list)
 {
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        list.push_back(port.systemLocation().toStdString());
-    list.push_back("sim");
+    for (const TPortListing& port : ListSerialPortDetails())
+        list.push_back(port.name);
 }

@@ -1,10 +1,12 @@
 // The machine's serial ports as Qt SerialPort lists them (real ports only, with the USB
-// description where the system knows one), then "sim". Kept apart from the rest of
-// device/ so that only this file needs Qt.
+// description where the system knows one), then the simulated module "sim".
 #pragma once
 
 #include <string>
 #include <vector>
+
+// The built-in simulated module's port name.
+inline constexpr const char* kSimPortName = "sim";
 
 struct TPortListing {
     std::string name;          // what a port is opened by: /dev/ttyUSB0, sim

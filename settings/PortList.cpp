@@ -1,7 +1,5 @@
 #include "PortList.h"
 
-#include "PortFactory.h"
-
 #include <QSerialPortInfo>
 
 std::vector<TPortListing> ListSerialPortDetails()
