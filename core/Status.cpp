@@ -22,10 +22,14 @@ public:
 StderrSink defaultSink;
 IStatusSink* currentSink = &defaultSink;
 
-void CheckFormat(const char* format, int limit)
+// A format longer than the writer's limit is refused (IDE-32) before anything is written.
+const char* CheckedFormat(const char* format, int limit)
 {
+    if (!format)
+        return "";
     if (std::strlen(format) > static_cast<std::size_t>(limit))
         throw EError(IDE, 32);
+    return format;
 }
 
 // Formats into a line of at most `limit` characters; a longer result is cut.
@@ -64,9 +68,7 @@ void AppendStatusLine(const std::string& line, std::unique_ptr<TLineInfo> info)
 
 void StatusMessage(const char* format, ...)
 {
-    if (!format)
-        format = "";
-    CheckFormat(format, kStatusFormatLimit);
+    format = CheckedFormat(format, kStatusFormatLimit);
     va_list args;
     va_start(args, format);
     std::string line = FormatLine(kStatusFormatLimit, format, args);
@@ -76,9 +78,7 @@ void StatusMessage(const char* format, ...)
 
 void StatusMessageWithInfo(std::unique_ptr<TLineInfo> info, const char* format, ...)
 {
-    if (!format)
-        format = "";
-    CheckFormat(format, kStatusFormatLimit);
+    format = CheckedFormat(format, kStatusFormatLimit);
     va_list args;
     va_start(args, format);
     std::string line = FormatLine(kStatusFormatLimit, format, args);
@@ -88,9 +88,7 @@ void StatusMessageWithInfo(std::unique_ptr<TLineInfo> info, const char* format, 
 
 void DebugMessage(const char* format, ...)
 {
-    if (!format)
-        format = "";
-    CheckFormat(format, kDebugFormatLimit);
+    format = CheckedFormat(format, kDebugFormatLimit);
     va_list args;
     va_start(args, format);
     std::string text = FormatLine(kDebugFormatLimit, format, args);
