@@ -241,6 +241,21 @@ private:
     bool dtr = false, rts = false, lastDsr = false;
 };
 
+// Feeds what the client has sent so far without waiting; false once it has gone.
+bool ReadWhatWaits(int client, Connection& connection)
+{
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            if (!connection.Feed(buffer, static_cast<std::size_t>(n))) return false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
 } // namespace
 
 Rfc2217Server::Rfc2217Server(std::shared_ptr<SimLine> module_, const std::string& address, int port)
@@ -292,15 +307,19 @@ void Rfc2217Server::Session(int client)
     while (!stopping) {
         pollfd p[2] = {{client, POLLIN, 0}, {listener, POLLIN, 0}};
         ::poll(p, 2, 5);
-        if (p[1].revents & POLLIN) {
-            // One client at a time: another one is turned away.
-            const int other = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (other >= 0) ::close(other);
-        }
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0 && !(n < 0 && errno == EINTR)) break;
             if (n > 0 && !connection.Feed(buffer, static_cast<std::size_t>(n))) break;
+        }
+        if (p[1].revents & POLLIN) {
+            // One client at a time: another one is turned away. But a client that closed
+            // its port and opened it again at once (the port search does) is the same
+            // client: read to the end of what the old connection holds first, and when
+            // it has gone, the newcomer is the next session.
+            if (!ReadWhatWaits(client, connection)) break;
+            const int other = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (other >= 0) ::close(other);
         }
         if (!connection.Forward()) break;
     }

@@ -150,6 +150,25 @@ TEST_F(Rfc2217, OneClientAtATimeAndANewOneAfterTheFirstLeaves)
     EXPECT_TRUE(Contains(third.Collect(), {IAC, DO, 44}));
 }
 
+TEST_F(Rfc2217, AClientThatComesBackAtOnceIsServedAgain)
+{
+    // A port search closes the port and opens it again straight away; the server must
+    // see the old connection end before it judges the new one.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        auto client = std::make_unique<Client>(server.Port());
+        ASSERT_TRUE(client->connected);
+        client->Send({IAC, WILL, 44});
+        EXPECT_TRUE(Contains(client->Collect(50ms), {IAC, DO, 44}));
+        client->Send({IAC, WILL, 0});
+        client.reset();
+        Client again(server.Port());
+        ASSERT_TRUE(again.connected);
+        again.Send({IAC, WILL, 44});
+        EXPECT_TRUE(Contains(again.Collect(), {IAC, DO, 44}));
+    }
+}
+
 TEST(Rfc2217Address, RefusesAnAddressItCannotBind)
 {
     EXPECT_ERROR(Rfc2217Server(MakeSimulatedModule(), "not-an-address", 0), IDE, 6);
