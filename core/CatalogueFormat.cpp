@@ -8,16 +8,16 @@ namespace {
 
 // Formats one value with a single-conversion format such as "%2.2X".
 template <typename T>
-std::string FormatOne(const std::string& spec, T value)
+std::string FormatOne(const std::string& directive, T value)
 {
     // Two passes, so a wide field never overruns a fixed buffer.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+    int length = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (length <= 0)
         return {};
     std::string out(static_cast<std::size_t>(length), '\0');
-    std::snprintf(out.data(), out.size() + 1, spec.c_str(), value);
+    std::snprintf(out.data(), out.size() + 1, directive.c_str(), value);
 #pragma GCC diagnostic pop
     return out;
 }
@@ -48,15 +48,15 @@ std::string FormatCatalogueMessage(std::string_view format,
         // %[flags][width][.precision][length]conversion; the length is dropped because
         // every number reaches the formatter as int.
         std::size_t start = i++;
-        std::string spec = "%";
+        std::string directive = "%";
         while (i < format.size() && format[i] != '\0' && std::strchr("-+ #0", format[i]))
-            spec += format[i++];
+            directive += format[i++];
         while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            spec += format[i++];
+            directive += format[i++];
         if (i < format.size() && format[i] == '.') {
-            spec += format[i++];
+            directive += format[i++];
             while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-                spec += format[i++];
+                directive += format[i++];
         }
         while (i < format.size() && format[i] != '\0' && std::strchr("hlLqjzt", format[i]))
             ++i;
@@ -72,13 +72,13 @@ std::string FormatCatalogueMessage(std::string_view format,
         if (conversion == 's') {
             std::string text = argument.isText ? std::string(argument.text)
                                                : std::to_string(argument.number);
-            out += FormatOne(spec + 's', text.c_str());
+            out += FormatOne(directive + 's', text.c_str());
         } else if (argument.isText) {
             out.append(argument.text);
         } else if (std::strchr("uoxX", conversion)) {
-            out += FormatOne(spec + conversion, static_cast<unsigned>(argument.number));
+            out += FormatOne(directive + conversion, static_cast<unsigned>(argument.number));
         } else {
-            out += FormatOne(spec + conversion, argument.number);
+            out += FormatOne(directive + conversion, argument.number);
         }
     }
     return out;
