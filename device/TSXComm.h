@@ -14,7 +14,8 @@
 //   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
 //   a write             4000 without progress (the port's)
 // Echoes: the cable returns every byte written. An echo is dropped only when the byte
-// that comes back is the one written; a module byte that arrives first is kept.
+// that comes back is the one written, and never while bytes that were already waiting
+// when it was written are still being read; a module byte that arrives first is kept.
 // Waits sleep on the port between bytes; none spins a processor. While a build worker
 // holds the connection every wait asks the host's CheckCancel (IDE-45).
 //
@@ -152,6 +153,13 @@ private:
     // the one expected; otherwise it is the module's and is read as such.
     std::deque<std::uint8_t> pendingEchoes;
     void AnswerLastEcho();   // the last byte's echo is to be read as an answer
+    // Bytes already waiting when the first of the pending echoes was written: they came
+    // before it, so none of them is an echo, whatever its value (a message the module
+    // sent just before a command may hold the command's byte).
+    std::size_t bytesBeforeEchoes = 0;
+    void NoteWrite();
+    std::uint8_t ReadPortByte();
+    void HandleChunk(std::span<const std::uint8_t> chunk, const CVOKLinker* linker, std::size_t notEchoes);
     bool inMessage = false;
     bool escapePending = false;
     std::array<std::uint8_t, kMessageCapacity + 1> messageBuffer{};

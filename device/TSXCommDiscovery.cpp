@@ -47,7 +47,7 @@ void TSXComm::DetectDevice()
     }
     while (port.BytesWaiting() > 0) {
         try {
-            port.ReadByte();
+            ReadPortByte();
         } catch (const EError&) {
             break;
         }
@@ -78,7 +78,7 @@ void TSXComm::DetectDevice()
         if (!port.WaitReadable(milliseconds(left + 1)) && !port.IsOpen())
             clock.Sleep(milliseconds(left + 1));
     }
-    if (port.ReadByte() != kComDebugRequest)
+    if (ReadPortByte() != kComDebugRequest)
         throw EError(IDE, 47);
     echoOk = true;
 
@@ -147,7 +147,7 @@ void TSXComm::OpenConnection()
     // A failed read ends the draining: a port that keeps failing must not hold us here.
     while (port.BytesWaiting() > 0) {
         try {
-            port.ReadByte();
+            ReadPortByte();
         } catch (const EError&) {
             break;
         }

@@ -62,6 +62,7 @@ void TSXComm::SendByte(std::uint8_t byte)
     if (Level(3))
         DebugMessage("Transmit: $%2.2X '%c'", byte, Shown(byte));
     const std::uint8_t one[1] = {byte};
+    NoteWrite();
     port.Write(one);
     pendingEchoes.push_back(byte);
 }
@@ -80,6 +81,7 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
     }
     if (Level(3))
         DebugMessage("Transmiting packet");
+    NoteWrite();
     pendingEchoes.insert(pendingEchoes.end(), escaped.begin(), escaped.end());
     port.Write(escaped);
 }
@@ -106,7 +108,9 @@ std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart,
     if (!Options.debugIgnoreEchoes) {
         while (!pendingEchoes.empty()) {
             WaitForByte(start, limitMs, outerStart, outerLimitMs);
-            const std::uint8_t echo = port.ReadByte();
+            if (bytesBeforeEchoes > 0)
+                return ReadPortByte();   // sent before the echo could come
+            const std::uint8_t echo = ReadPortByte();
             if (echo != pendingEchoes.front())
                 return echo;   // the module spoke before the echo came back
             pendingEchoes.pop_front();
@@ -116,7 +120,21 @@ std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart,
     }
     start = clock.Now();
     WaitForByte(start, limitMs, outerStart, outerLimitMs);
-    return port.ReadByte();
+    return ReadPortByte();
+}
+
+void TSXComm::NoteWrite()
+{
+    if (pendingEchoes.empty())
+        bytesBeforeEchoes = port.BytesWaiting();
+}
+
+std::uint8_t TSXComm::ReadPortByte()
+{
+    const std::uint8_t byte = port.ReadByte();
+    if (bytesBeforeEchoes > 0)
+        --bytesBeforeEchoes;
+    return byte;
 }
 
 std::uint8_t TSXComm::ReadByte(int limitMs)
@@ -143,8 +161,9 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
                          static_cast<int>(MillisecondsSince(clock, start)));
         if (byte == acknowledgement)
             return;
+        // The reader has judged it already: not an echo.
         const std::uint8_t one[1] = {byte};
-        ProcessReceivedData(one, MainLinker());
+        HandleChunk(one, MainLinker(), 1);
     }
 }
 
@@ -224,6 +243,14 @@ bool TSXComm::VerifyChecksum(std::span<const std::uint8_t> data)
 
 void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker)
 {
+    // The chunk was read from the port past this object: account for it here.
+    const std::size_t notEchoes = std::min(bytesBeforeEchoes, chunk.size());
+    bytesBeforeEchoes -= notEchoes;
+    HandleChunk(chunk, linker, notEchoes);
+}
+
+void TSXComm::HandleChunk(std::span<const std::uint8_t> chunk, const CVOKLinker* linker, std::size_t notEchoes)
+{
     Operation operation(*this);
     // A connection that is ending handles nothing more.
     if (pendingEnd != PendingEnd::None)
@@ -233,12 +260,22 @@ void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVO
         pos = ParseMessage(chunk, 0, linker);
     if (pendingEnd != PendingEnd::None || pos >= chunk.size())
         return;
-    while (pos < chunk.size() && !pendingEchoes.empty() && chunk[pos] == pendingEchoes.front()) {
-        pendingEchoes.pop_front();
-        ++pos;
-    }
+    // Echoes follow what the module had sent before they were written.
+    bool echoesSkipped = false;
+    auto skipEchoes = [&] {
+        echoesSkipped = true;
+        while (pos < chunk.size() && !pendingEchoes.empty() && chunk[pos] == pendingEchoes.front()) {
+            pendingEchoes.pop_front();
+            ++pos;
+        }
+    };
     try {
         while (pos < chunk.size() && pendingEnd == PendingEnd::None) {
+            if (!echoesSkipped && pos >= notEchoes) {
+                skipEchoes();
+                if (pos >= chunk.size())
+                    break;
+            }
             const std::uint8_t byte = chunk[pos++];
             if (byte == kComMessage) {
                 escapePending = false;
@@ -287,6 +324,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
 void TSXComm::ResetTransport()
 {
     pendingEchoes.clear();
+    bytesBeforeEchoes = 0;
     inMessage = false;
     escapePending = false;
     messageLength = 0;

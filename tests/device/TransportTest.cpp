@@ -184,6 +184,33 @@ TEST_F(Transport, WaitAcknowledgeKeepsItsOwnLimit)
 }
 
 // Received chunks outside a blocking operation.
+// Bytes already waiting when the PC writes came before its echo, even one that equals
+// the byte written: here the type 04 of an exception message, and the Run command.
+TEST_F(Transport, AWaitingModuleByteEqualToTheByteWrittenIsNotItsEcho)
+{
+    line->echo = false;
+    line->Send({0x05, 0x04});
+    comm->SendByte(0x04);
+    line->Send({0x04});   // the echo
+    EXPECT_EQ(comm->ReadByte(100), 0x05);
+    EXPECT_EQ(comm->ReadByte(100), 0x04);
+    EXPECT_EQ(comm->PendingEchoes(), 1);
+    EXPECT_ERROR(comm->ReadByte(100), IDE, 22);
+    EXPECT_EQ(comm->PendingEchoes(), 0) << "the echo came last";
+}
+
+TEST_F(Transport, AChunkOfTheReceiveEventKeepsWhatWaitedBeforeAWrite)
+{
+    line->echo = false;
+    line->Send({0x05, 0x03, 'A', 0x7E});
+    comm->SendByte(0x05);   // a terminal character, say
+    line->Send({0x05});
+    HandleReceivedChunk(port.TakeWaitingChunk(), comm.get(), nullptr);
+    EXPECT_EQ(host.terminal, "A");
+    EXPECT_EQ(comm->PendingEchoes(), 0);
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+}
+
 class Messages : public Transport {};
 
 TEST_F(Messages, EchoesAtTheChunkStartAreSkipped)
