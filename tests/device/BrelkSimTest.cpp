@@ -1,0 +1,111 @@
+// brelk run against brelk sim: the module is served by a second process on a free
+// loopback port, and brelk run reaches it over RFC 2217 as it would reach ser2net.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// brelk sim as a child process, stopped with SIGTERM when the test is done.
+class SimProcess {
+public:
+    SimProcess()
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // "Serving a simulated module at rfc2217://127.0.0.1:PORT"
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1)
+                continue;
+            char c;
+            if (::read(out[0], &c, 1) != 1)
+                break;
+            line += c;
+        }
+        ::close(out[0]);
+        const std::size_t at = line.find("rfc2217://");
+        if (at != std::string::npos)
+            name = line.substr(at, line.find('\n') - at);
+    }
+    ~SimProcess()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    std::string name;
+
+private:
+    pid_t pid = -1;
+};
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Brelk(const std::string& args, const std::string& input = "")
+{
+    const std::string base =
+        std::filesystem::temp_directory_path() / ("brelk-sim-" + std::to_string(::getpid()));
+    std::ofstream(base + ".in") << input;
+    const std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
+    Result r{};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(base + ".err");
+    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    std::filesystem::remove(base + ".in");
+    std::filesystem::remove(base + ".err");
+    return r;
+}
+
+TEST(BrelkSim, BrelkRunReachesTheServedModuleOverRfc2217)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.name.empty()) << "brelk sim did not say where it listens";
+
+    Result r = Brelk("run Echo --classpath " + std::string(PROJECTS) + "/Echo --port " + sim.name, "abc\n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Type a line and press Enter (an empty line stops):\n"
+                     "Backwards: cba\n3 characters, first one code 97\nBye.\n");
+
+    // The same server takes the next client, and an uncaught exception ends the run with 1.
+    r = Brelk("run Thrower --classpath " + std::string(DEVICE_PROGRAMS_DIR) + " --port " + sim.name);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_NE(r.err.find("java.lang.ArithmeticException"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Thrower.java"), std::string::npos) << r.err;
+}
+
+} // namespace

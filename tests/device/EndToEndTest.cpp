@@ -1,0 +1,537 @@
+// The device link end to end: a TSXComm drives a simulated module through the real port
+// code, the way the IDE does (connect, download, reset, breakpoints, run, step, stop,
+// the queries, the terminal, the module's messages), and every answer is checked against
+// what the linker says of the image. Each case runs on a private module behind a SimPort
+// and again through an RFC 2217 server on loopback; the port search runs over a mix of
+// ports of which only one holds a module.
+#include "DeviceTestSupport.h"
+
+#include "CVOKLinker.h"
+#include "PortFactory.h"
+#include "Rfc2217Server.h"
+#include "SimLine.h"
+#include "SimPort.h"
+#include "SimulatedModule.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kProgramsDir = DEVICE_PROGRAMS_DIR;
+const std::string kLibDir = DEVICE_LIB_DIR;
+const std::string kProjectsDir = DEVICE_PROJECTS_DIR;
+constexpr const char* kPrivatePort = "private";
+
+// The 1-based line of a program's source that carries "// mark".
+int MarkedLine(const std::string& program, const std::string& mark)
+{
+    std::ifstream in(kProgramsDir + "/" + program + ".java");
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line)
+        if (text.ends_with("// " + mark))
+            return line;
+    ADD_FAILURE() << "no line marked " << mark << " in " << program;
+    return 0;
+}
+
+// A module served over RFC 2217 on a loopback port of its own, for as long as it lives.
+class ServedModule {
+public:
+    explicit ServedModule(std::shared_ptr<SimLine> line)
+        : server(std::move(line), "127.0.0.1", 0), thread([this] { server.Serve(); })
+    {
+    }
+    ~ServedModule()
+    {
+        server.Stop();
+        thread.join();
+    }
+    std::string Name() const { return std::string(kRfc2217Prefix) + "127.0.0.1:" + std::to_string(server.Port()); }
+
+private:
+    Rfc2217Server server;
+    std::thread thread;
+};
+
+// A cable with nothing at its end: no echo, no loopback of RTS.
+class EmptyLine : public SimLine {
+public:
+    void Write(std::span<const std::uint8_t>) override {}
+    std::size_t Available() override { return 0; }
+    int Read() override { return -1; }
+    bool WaitReadable(std::chrono::milliseconds timeout) override
+    {
+        std::this_thread::sleep_for(timeout);
+        return false;
+    }
+    void SetDtr(bool) override {}
+    void SetRts(bool) override {}
+    bool Dsr() override { return false; }
+};
+
+// A TCP port that accepts connections (the kernel does) and never says a word.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    std::string Name() const { return std::string(kRfc2217Prefix) + "127.0.0.1:" + std::to_string(port); }
+
+private:
+    int fd = -1;
+    int port = 0;
+};
+
+// A loopback port nobody listens on.
+std::string ClosedPortName()
+{
+    SilentListener taken;
+    return taken.Name();   // closed again when this returns
+}
+
+enum class Transport { Sim, Rfc2217 };
+
+struct Status {
+    int pc = -1, activity = -1, opcode = -1;
+};
+
+class EndToEnd : public ::testing::TestWithParam<Transport> {
+protected:
+    EndToEnd()
+        : module(MakeSimulatedModule()),
+          port([this](const std::string& name) -> std::unique_ptr<TSerialPort> {
+              if (name == kPrivatePort)
+                  return std::make_unique<SimPort>(name, module);
+              return MakeSerialPort(name);
+          })
+    {
+        saved = Options;
+        Options.debugComLevel = 0;
+        Options.debugIgnoreEchoes = false;
+        Options.testMode = false;
+        Options.ValidPorts.clear();
+        if (GetParam() == Transport::Rfc2217) {
+            served = std::make_unique<ServedModule>(module);
+            portName = served->Name();
+        }
+        comm = std::make_unique<TSXComm>(port, &host);
+        host.owned = &comm;
+        host.linker = &linker;
+    }
+    ~EndToEnd() override
+    {
+        comm.reset();
+        port.Close();
+        served.reset();
+        Options = saved;
+    }
+
+    void Link(const std::string& mainClass, const std::string& folder = kProgramsDir)
+    {
+        linker.Link(mainClass, folder + ";" + kLibDir);
+    }
+    std::string Source(const std::string& program) const { return kProgramsDir + "/" + program + ".java"; }
+    int PcOf(const std::string& program, const std::string& mark)
+    {
+        return linker.PcForLine(Source(program), MarkedLine(program, mark));
+    }
+    int LineOf(int pc)
+    {
+        int line = 0, methodPc = 0;
+        linker.TranslatePc(pc, line, methodPc);
+        return line;
+    }
+
+    // What a Debug build does after linking: find the module, download, reset into debugging.
+    void StartDebugging()
+    {
+        Options.DebugPort = portName;
+        comm->OpenConnection();
+        std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
+        comm->DownloadVokFile(image, true);
+        comm->Reset(false);
+    }
+    // What a Program build does: the module restarts and runs the program on its own.
+    void StartProgram()
+    {
+        Options.DebugPort = portName;
+        comm->OpenConnection();
+        std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
+        comm->DownloadVokFile(image, false);
+        comm->Reset(true);
+    }
+
+    // The IDE's receive event, until done() holds; false when 20 s pass first (a hang guard).
+    bool Receive(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            port.WaitReadable(20ms);
+            const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
+            if (!chunk.empty())
+                HandleReceivedChunk(chunk, comm.get(), &linker);
+        }
+        return true;
+    }
+    bool Called(const std::string& call) const
+    {
+        return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
+    }
+    // Runs until the module says it stopped (a breakpoint, or the program's end).
+    bool RunToStop()
+    {
+        host.calls.clear();
+        comm->Run();
+        EXPECT_TRUE(comm->IsRunning());
+        return Receive([this] { return Called("UpdateDebug"); });
+    }
+
+    // Runs and stops the program until the word at address differs from before; returns it.
+    int RunUntilChanged(int address, int before)
+    {
+        int now = before;
+        for (int round = 0; round < 500 && now == before; ++round) {
+            comm->Run();
+            std::this_thread::sleep_for(5ms);
+            comm->Stop();
+            now = Word(address);
+        }
+        EXPECT_NE(now, before);
+        return now;
+    }
+    Status QueryStatus()
+    {
+        Status s;
+        comm->QueryStatus(s.pc, s.activity, s.opcode);
+        return s;
+    }
+    std::vector<std::uint8_t> Memory(int address, int length)
+    {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+        int heapPointer = 0;
+        comm->QueryHeap(address, length, heapPointer, bytes.data());
+        return bytes;
+    }
+    int Word(int address)
+    {
+        const auto b = Memory(address, 2);
+        return b[0] << 8 | b[1];
+    }
+    // The address of a static variable in module memory, found by its name.
+    int StaticAddress(const std::string& name)
+    {
+        const int area = 32768 - 2 * linker.StaticFieldCount() - 1;
+        for (int slot = 0; slot < linker.StaticFieldCount(); ++slot) {
+            const StaticSlot s = linker.StaticField(slot);
+            if (s.owner->FieldName(s.fieldIndex) == name)
+                return area + 2 * slot;
+        }
+        ADD_FAILURE() << "no static " << name;
+        return 0;
+    }
+
+    tOptions saved;
+    RecordingSink sink;
+    std::shared_ptr<SimLine> module;
+    std::unique_ptr<ServedModule> served;
+    std::string portName = kPrivatePort;
+    TDebugPort port;
+    RecordingHost host;
+    CVOKLinker linker;
+    std::unique_ptr<TSXComm> comm;
+};
+
+std::string TransportName(const ::testing::TestParamInfo<Transport>& info)
+{
+    return info.param == Transport::Sim ? "SimPort" : "Rfc2217";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd, ::testing::Values(Transport::Sim, Transport::Rfc2217), TransportName);
+
+TEST_P(EndToEnd, DebugDownloadLeavesTheImageInMemoryAndTheModuleWaiting)
+{
+    Link("Probe");
+    StartDebugging();
+    EXPECT_EQ(comm->VersionText(), "$51");
+
+    // Byte 0 carries the debug mark; the rest is the linker's image as it stands.
+    const std::vector<std::uint8_t> ram = Memory(0, linker.ImageSize());
+    std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
+    image[0] = 0x1D;
+    EXPECT_EQ(ram, image);
+
+    const Status s = QueryStatus();
+    EXPECT_EQ(s.activity, 0);
+    EXPECT_EQ(LineOf(s.pc), MarkedLine("Probe", "first"));
+    EXPECT_EQ(s.opcode, ram[static_cast<std::size_t>(s.pc)]);
+
+    int a = 0, b = 0, c = 0;
+    comm->QueryConfig(a, b, c);
+    EXPECT_EQ(a, 32768);
+    EXPECT_EQ(b, linker.StackBase());
+    EXPECT_GT(c, b);
+    EXPECT_LE(c, 32768 - 2 * linker.StaticFieldCount() - 1) << "the heap lies below the statics";
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+}
+
+TEST_P(EndToEnd, BreakpointsStopTheProgramWhereTheStackSaysItIs)
+{
+    Link("Probe");
+    StartDebugging();
+    const int addPc = PcOf("Probe", "add");
+    const std::int32_t breakpoints[] = {addPc};
+    comm->DownloadBreakpoints(breakpoints, 0);
+
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        ASSERT_TRUE(RunToStop());
+        EXPECT_FALSE(comm->IsRunning());
+        const Status s = QueryStatus();
+        EXPECT_EQ(s.pc, addPc);
+        EXPECT_EQ(s.activity, 0);
+
+        TStackAnswer stack;
+        comm->QueryStack(stack);
+        const int base = linker.StackBase();
+        EXPECT_EQ(static_cast<int>(stack.bytes.size()), stack.words[0] - base);
+        const LinkedMethod add = linker.MethodAtRecordOffset(stack.words[2]);
+        EXPECT_EQ(add.definingClass->MethodName(add.methodIndex), "add");
+        const int m = add.definingClass->MaxLocals(add.methodIndex);
+        ASSERT_EQ(m, 3);
+        const std::size_t fp = static_cast<std::size_t>(stack.words[1] - base);
+        ASSERT_LE(fp + 2 * m + 6, stack.bytes.size());
+        auto word = [&](std::size_t at) { return stack.bytes[at] << 8 | stack.bytes[at + 1]; };
+        // add(sum, i): sum is 0 then 1, i is 1 then 2.
+        EXPECT_EQ(word(fp), call == 1 ? 0 : 1);
+        EXPECT_EQ(word(fp + 2), call);
+        const LinkedMethod caller = linker.MethodAtRecordOffset(word(fp + 2 * m));
+        EXPECT_EQ(caller.definingClass->MethodName(caller.methodIndex), "main");
+        const int callerFp = word(fp + 2 * m + 2);
+        EXPECT_GE(callerFp, base);
+        EXPECT_LT(callerFp, stack.words[1]);
+        EXPECT_EQ(LineOf(word(fp + 2 * m + 4)), MarkedLine("Probe", "call")) << "the return address";
+        // The outermost frame ends the walk.
+        const LinkedMethod mainMethod = linker.MethodAtRecordOffset(word(fp + 2 * m));
+        const int mm = mainMethod.definingClass->MaxLocals(mainMethod.methodIndex);
+        EXPECT_EQ(word(static_cast<std::size_t>(callerFp - base) + 2 * mm), 0xFFFF);
+    }
+
+    // One instruction on: both acknowledgements came, the pc moved within the line.
+    comm->Step();
+    const Status stepped = QueryStatus();
+    EXPECT_GT(stepped.pc, addPc);
+    EXPECT_EQ(LineOf(stepped.pc), MarkedLine("Probe", "add"));
+    EXPECT_EQ(stepped.activity, 0);
+
+    // The temporary address alone, as a run to the cursor sends it.
+    const int storePc = PcOf("Probe", "store");
+    comm->DownloadBreakpoints({}, storePc);
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(QueryStatus().pc, storePc);
+    EXPECT_EQ(Word(StaticAddress("total")), 0) << "not stored yet";
+    EXPECT_EQ(host.terminal, "start\n");
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+}
+
+TEST_P(EndToEnd, AnEndedProgramLeavesItsStaticsAndStringsToRead)
+{
+    Link("Probe");
+    StartDebugging();
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(host.terminal, "start\ntotal 10\n");
+    EXPECT_EQ(QueryStatus().activity, 2);
+
+    EXPECT_EQ(Word(StaticAddress("total")), 10);
+
+    // The static holds the string constant of the image; read it as the debugger does.
+    const int object = Word(StaticAddress("word"));
+    int number = -1;
+    for (int i = 0; i < linker.StringCount(); ++i)
+        if (*linker.StringAt(i).text == "probe")
+            number = i;
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(object, linker.StringAt(number).objectOffset);
+    const CJavaClass& string = linker.FindOrLoadClass("java/lang/String");
+    EXPECT_EQ(Word(object), linker.ClassOffset(string));
+    const int length = Word(object + 2 + 2 * string.FieldWordOffset("java/lang/String", "length", "I"));
+    const int value = Word(object + 2 + 2 * string.FieldWordOffset("java/lang/String", "value", "[C"));
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(Word(value + 2), 5) << "the char array's count";
+    const std::vector<std::uint8_t> chars = Memory(value + 4, length);
+    EXPECT_EQ(std::string(chars.begin(), chars.end()), "probe");
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+}
+
+TEST_P(EndToEnd, StopHaltsARunningProgramAndResetTakesItBackToItsStart)
+{
+    Link("Spinner");
+    StartDebugging();
+    const Status start = QueryStatus();
+    comm->Run();
+    EXPECT_EQ(QueryStatus().activity, 1) << "a silent program can be asked while it runs";
+
+    comm->Stop();
+    EXPECT_FALSE(comm->IsRunning());
+    Status stopped = QueryStatus();
+    EXPECT_EQ(stopped.activity, 0);
+    EXPECT_EQ(QueryStatus().pc, stopped.pc) << "stopped means stopped";
+
+    // Run and stop until the module has had time to count (the stop may come first).
+    const int count = StaticAddress("count");
+    const int first = RunUntilChanged(count, 0);
+    stopped = QueryStatus();
+    EXPECT_EQ(stopped.activity, 0);
+    const int line = LineOf(stopped.pc);
+    EXPECT_TRUE(line == MarkedLine("Spinner", "loop") || line == MarkedLine("Spinner", "spin")) << line;
+    RunUntilChanged(count, first);
+    EXPECT_FALSE(comm->IsRunning());
+
+    comm->Reset(false);
+    const Status again = QueryStatus();
+    EXPECT_EQ(again.pc, start.pc);
+    EXPECT_EQ(again.activity, 0);
+    EXPECT_EQ(Word(StaticAddress("count")), 0);
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+}
+
+TEST_P(EndToEnd, AnUncaughtExceptionEndsDebuggingAtItsSourceLine)
+{
+    Link("Thrower");
+    StartDebugging();
+    host.calls.clear();
+    comm->Run();
+    ASSERT_TRUE(Receive([this] { return Called("EndDebug"); }));
+    EXPECT_EQ(comm, nullptr) << "ending debugging let the connection go";
+    EXPECT_EQ(host.terminal, "before\n");
+    const std::vector<std::string> reported{
+        "[Error IDE-0028] Unhandled exception in JVM: java.lang.ArithmeticException",
+        "Exception thrown in file '" + Source("Thrower") + "' at line " +
+            std::to_string(MarkedLine("Thrower", "throws"))};
+    EXPECT_EQ(sink.lines, reported);
+}
+
+TEST_P(EndToEnd, TestModeRunsTheProgramAndEndsWithIt)
+{
+    Options.testMode = true;
+    Link("Thrower");
+    StartProgram();
+    ASSERT_TRUE(Receive([this] { return !host.calls.empty(); }));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeEnd java.lang.ArithmeticException"});
+    EXPECT_EQ(host.terminal, "before\n");
+}
+
+TEST_P(EndToEnd, ACommandWrittenAfterTheModuleSpokeLosesNoneOfItsBytes)
+{
+    // As brelk run does: Run right after the reset, by which time the program may have
+    // printed and thrown. The exception message's type byte 04 equals the Run command
+    // whose echo is expected, and came first: it is the module's, not the echo.
+    Options.testMode = true;
+    Link("Thrower");
+    StartProgram();
+    // before: 05 03 "before" 7E, 05 03 0A 7E; the exception: 05 04, four bytes, 7E.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (port.BytesWaiting() < 19 && std::chrono::steady_clock::now() < end)
+        port.WaitReadable(20ms);
+    ASSERT_GE(port.BytesWaiting(), 19u) << "one more when a number holds a flag byte";
+    comm->Run();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeEnd java.lang.ArithmeticException"});
+    EXPECT_EQ(host.terminal, "before\n");
+    EXPECT_TRUE(sink.lines.empty()) << ::testing::PrintToString(sink.lines);
+}
+
+TEST_P(EndToEnd, TheTerminalCarriesTextBothWays)
+{
+    Options.testMode = true;
+    Link("Echo", kProjectsDir + "/Echo");
+    for (char c : std::string("abc\r\nxy\n\n"))
+        comm->QueueTerminalChar(c);
+    StartProgram();
+    ASSERT_TRUE(Receive([this] { return !host.calls.empty(); })) << host.terminal;
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeEnd"});
+    EXPECT_EQ(host.terminal, "Type a line and press Enter (an empty line stops):\n"
+                             "Backwards: cba\n3 characters, first one code 97\n"
+                             "Backwards: yx\n2 characters, first one code 120\nBye.\n");
+    EXPECT_EQ(comm->TerminalQueueCount(), 0);
+}
+
+TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
+{
+    Link("Hello", kProjectsDir + "/Hello");
+    StartProgram();
+    const std::string text = "Hello from the Corvane Brelk!\n1 + 2 + ... + 10 = 55\n";
+    ASSERT_TRUE(Receive([&] { return host.terminal == text; })) << host.terminal;
+    // No download this time: the module keeps the program and runs it again.
+    comm->Reset(true);
+    ASSERT_TRUE(Receive([&] { return host.terminal == text + text; })) << host.terminal;
+    EXPECT_EQ(QueryStatus().activity, 2);
+}
+
+// The port search: known ports that cannot be opened, say nothing, or have no module at
+// the end of their cable, then the one with a module, then "sim".
+TEST(EndToEndPortSearch, ThePortWithTheModuleIsChosen)
+{
+    tOptions saved = Options;
+    Options.debugComLevel = 0;
+    Options.testMode = false;
+    Options.DebugPort.clear();
+    RecordingSink sink;
+    SilentListener silent;
+    ServedModule empty(std::make_shared<EmptyLine>());
+    ServedModule withModule(MakeSimulatedModule());
+    const std::string closed = ClosedPortName();
+
+    struct Case {
+        std::vector<std::string> known;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {{closed, silent.Name(), empty.Name(), withModule.Name(), kSimPortName}, withModule.Name()},
+        {{silent.Name(), kSimPortName, withModule.Name()}, kSimPortName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Options.ValidPorts = c.known;
+        TDebugPort port;
+        TSXComm comm(port);
+        comm.OpenConnection();
+        EXPECT_EQ(port.PortName(), c.chosen);
+        EXPECT_TRUE(port.IsOpen());
+        EXPECT_EQ(comm.DeviceType(), "Corvane");
+        int pc = 0, activity = 0, opcode = 0;
+        comm.QueryStatus(pc, activity, opcode);
+        EXPECT_TRUE(activity == 2 || activity == 3) << activity;
+    }
+    EXPECT_TRUE(sink.lines.empty()) << "no port of the search is worth a report: " << sink.lines.front();
+
+    // Without the module nothing is found.
+    Options.ValidPorts = {closed, silent.Name(), empty.Name()};
+    TDebugPort port;
+    TSXComm comm(port);
+    EXPECT_ERROR(comm.OpenConnection(), IDE, 54);
+    EXPECT_FALSE(port.IsOpen());
+    Options = saved;
+}
+
+} // namespace
