@@ -478,13 +478,18 @@ TEST_P(EndToEnd, TheTerminalCarriesTextBothWays)
 
 TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
 {
+    // The test mode marks each end; a query only after it, when the module is quiet.
+    Options.testMode = true;
     Link("Hello", kProjectsDir + "/Hello");
     StartProgram();
     const std::string text = "Hello from the Corvane Brelk!\n1 + 2 + ... + 10 = 55\n";
-    ASSERT_TRUE(Receive([&] { return host.terminal == text; })) << host.terminal;
+    ASSERT_TRUE(Receive([&] { return host.calls.size() == 1; }));
+    EXPECT_EQ(host.terminal, text);
     // No download this time: the module keeps the program and runs it again.
     comm->Reset(true);
-    ASSERT_TRUE(Receive([&] { return host.terminal == text + text; })) << host.terminal;
+    ASSERT_TRUE(Receive([&] { return host.calls.size() == 2; }));
+    EXPECT_EQ(host.terminal, text + text);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"TestModeEnd", "TestModeEnd"}));
     EXPECT_EQ(QueryStatus().activity, 2);
 }
 
