@@ -111,6 +111,11 @@ std::string ClosedPortName()
 
 enum class Transport { Sim, Rfc2217 };
 
+void PrintTo(Transport t, std::ostream* os)
+{
+    *os << (t == Transport::Sim ? "a SimPort" : "RFC 2217 on loopback");
+}
+
 struct Status {
     int pc = -1, activity = -1, opcode = -1;
 };
@@ -293,6 +298,11 @@ TEST_P(EndToEnd, DebugDownloadLeavesTheImageInMemoryAndTheModuleWaiting)
     EXPECT_EQ(b, linker.StackBase());
     EXPECT_GT(c, b);
     EXPECT_LE(c, 32768 - 2 * linker.StaticFieldCount() - 1) << "the heap lies below the statics";
+    int heapPointer = 0;
+    std::uint8_t mark = 0;
+    comm->QueryHeap(0, 1, heapPointer, &mark);
+    EXPECT_EQ(heapPointer, c) << "the memory answer carries the same heap pointer";
+    EXPECT_EQ(mark, 0x1D);
     EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
 }
 
