@@ -4,6 +4,7 @@
 #include "PathList.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -16,4 +17,14 @@ std::string WithClassLibrary(const std::string& classPath)
     }
     std::string library = InstallDir() + "/lib";
     return classPath.empty() ? library : classPath + ";" + library;
+}
+
+std::string InternalClassName(std::string name)
+{
+    for (std::string_view suffix : {".class", ".java"})
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            name.resize(name.size() - suffix.size());
+    for (char& c : name)
+        if (c == '.') c = '/';
+    return name;
 }

@@ -1,5 +1,6 @@
 // brelk link: link a program, write its image (and on request its listings), and show
 // where the module's memory goes.
+#include "ArgumentReader.h"
 #include "Commands.h"
 #include "ClassPath.h"
 #include "MemoryReport.h"
@@ -39,45 +40,29 @@ struct LinkOptions {
     bool listing = false;
 };
 
-// "com.acme.Main", "com/acme/Main.class" and "Main.java" all name a class.
-std::string InternalClassName(std::string name)
-{
-    for (std::string_view suffix : {".class", ".java"})
-        if (name.size() > suffix.size() && name.ends_with(suffix))
-            name.resize(name.size() - suffix.size());
-    for (char& c : name)
-        if (c == '.') c = '/';
-    return name;
-}
-
 } // namespace
 
 int LinkCommand(const Arguments& args)
 {
     LinkOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-        if (a == "--help" || a == "-h") {
+    ArgumentReader a(args, "link");
+    while (a.Next()) {
+        if (a.Is({"--help", "-h"})) {
             std::fputs(kLinkUsage, stdout);
             return 0;
-        } else if (a == "--classpath" || a == "-classpath" || a == "-cp") {
-            const std::string* v = value();
-            if (!v) return std::fprintf(stderr, "brelk link: %s needs a path\n", a.c_str()), 2;
-            o.classPath = *v;
-        } else if (a == "-o" || a == "--output") {
-            const std::string* v = value();
-            if (!v) return std::fprintf(stderr, "brelk link: %s needs a file name\n", a.c_str()), 2;
-            o.output = *v;
-        } else if (a == "--listing") {
+        } else if (a.Is({"--classpath", "-classpath", "-cp"})) {
+            if (!a.Value(o.classPath, "a path")) return 2;
+        } else if (a.Is({"-o", "--output"})) {
+            if (!a.Value(o.output, "a file name")) return 2;
+        } else if (a.Is({"--listing"})) {
             o.listing = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "brelk link: unknown option '%s'\n\n%s", a.c_str(), kLinkUsage);
+        } else if (a.IsOption()) {
+            std::fprintf(stderr, "brelk link: unknown option '%s'\n\n%s", a.Current().c_str(), kLinkUsage);
             return 2;
         } else if (o.mainClass.empty()) {
-            o.mainClass = InternalClassName(a);
+            o.mainClass = InternalClassName(a.Current());
         } else {
-            std::fprintf(stderr, "brelk link: more than one main class ('%s')\n", a.c_str());
+            std::fprintf(stderr, "brelk link: more than one main class ('%s')\n", a.Current().c_str());
             return 2;
         }
     }

@@ -1,5 +1,6 @@
 // brelk run: the scripting form of the IDE's test mode. Link, find the module, download,
 // start the program, and stream its terminal both ways until it ends.
+#include "ArgumentReader.h"
 #include "Commands.h"
 #include "ClassPath.h"
 #include "DeviceHost.h"
@@ -41,17 +42,6 @@ const char* const kRunUsage =
     "source file and line on stderr), 2 on any other error (its catalogue line on\n"
     "stderr), Ctrl+C included.\n";
 
-// "com.acme.Main", "com/acme/Main.class" and "Main.java" all name a class.
-std::string InternalClassName(std::string name)
-{
-    for (std::string_view suffix : {".class", ".java"})
-        if (name.size() > suffix.size() && name.ends_with(suffix))
-            name.resize(name.size() - suffix.size());
-    for (char& c : name)
-        if (c == '.') c = '/';
-    return name;
-}
-
 void Connect(TSXComm& comm, const std::string& portName)
 {
     if (!portName.empty()) {
@@ -91,32 +81,26 @@ void FeedTerminal(TSXComm& comm, bool& stdinOpen)
 
 int RunCommand(const Arguments& args)
 {
-    std::string mainClass, classPath, portName;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-        if (a == "--help" || a == "-h") {
+    std::string mainClass, classPath, portName, level;
+    ArgumentReader a(args, "run");
+    while (a.Next()) {
+        if (a.Is({"--help", "-h"})) {
             std::fputs(kRunUsage, stdout);
             return 0;
-        } else if (a == "--classpath" || a == "-classpath" || a == "-cp") {
-            const std::string* v = value();
-            if (!v) return std::fprintf(stderr, "brelk run: %s needs a path\n", a.c_str()), 2;
-            classPath = *v;
-        } else if (a == "--port") {
-            const std::string* v = value();
-            if (!v) return std::fprintf(stderr, "brelk run: --port needs a port name\n"), 2;
-            portName = *v;
-        } else if (a == "--debug-com") {
-            const std::string* v = value();
-            if (!v) return std::fprintf(stderr, "brelk run: --debug-com needs a level\n"), 2;
-            Options.debugComLevel = std::atoi(v->c_str());
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "brelk run: unknown option '%s'\n\n%s", a.c_str(), kRunUsage);
+        } else if (a.Is({"--classpath", "-classpath", "-cp"})) {
+            if (!a.Value(classPath, "a path")) return 2;
+        } else if (a.Is({"--port"})) {
+            if (!a.Value(portName, "a port name")) return 2;
+        } else if (a.Is({"--debug-com"})) {
+            if (!a.Value(level, "a level")) return 2;
+            Options.debugComLevel = std::atoi(level.c_str());
+        } else if (a.IsOption()) {
+            std::fprintf(stderr, "brelk run: unknown option '%s'\n\n%s", a.Current().c_str(), kRunUsage);
             return 2;
         } else if (mainClass.empty()) {
-            mainClass = InternalClassName(a);
+            mainClass = InternalClassName(a.Current());
         } else {
-            std::fprintf(stderr, "brelk run: more than one main class ('%s')\n", a.c_str());
+            std::fprintf(stderr, "brelk run: more than one main class ('%s')\n", a.Current().c_str());
             return 2;
         }
     }
