@@ -45,6 +45,23 @@ public:
 
 } // namespace
 
+TForms CreateForms(TEditorForm& editor)
+{
+    TForms forms;
+    forms.OptionsForm = new TOptionsForm(&editor);
+    forms.SplashForm = new TSplashForm(&editor);
+    forms.ErrorWindow = new TErrorWindow(&editor);
+    forms.SearchForm = new TSearchForm(&editor);
+    forms.ChoosePath = new TChoosePath(&editor);
+    forms.ChoosePort = new TChoosePort(&editor);
+    forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
+    forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
+    forms.OptionsForm->saveDesktop = [&editor] { editor.Action("SaveDesktop")->trigger(); };
+    forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
+    editor.SetForms(forms);
+    return forms;
+}
+
 int RunCorvane(int argc, char** argv)
 {
     TApplication application(argc, argv);
@@ -65,18 +82,7 @@ int RunCorvane(int argc, char** argv)
 
         // Every window is created once, the main window first, and lives to the end.
         editor = std::make_unique<TEditorForm>();
-        TForms forms;
-        forms.OptionsForm = new TOptionsForm(editor.get());
-        forms.SplashForm = new TSplashForm(editor.get());
-        forms.ErrorWindow = new TErrorWindow(editor.get());
-        forms.SearchForm = new TSearchForm(editor.get());
-        forms.ChoosePath = new TChoosePath(editor.get());
-        forms.ChoosePort = new TChoosePort(editor.get());
-        forms.ProjectOptionsForm = new TProjectOptionsForm(editor.get());
-        forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
-        forms.OptionsForm->saveDesktop = [&editor] { editor->Action("SaveDesktop")->trigger(); };
-        forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
-        editor->SetForms(forms);
+        TForms forms = CreateForms(*editor);
 
         SetPlacementTarget(editor.get());
         LoadOptions();

@@ -2,4 +2,9 @@
 // windows in their fixed order, the options, the command line, the message loop.
 #pragma once
 
+#include "TEditorForm.h"
+
 int RunCorvane(int argc, char** argv);
+
+// Creates the main window's dialogs, each once, wires them together and hands them to it.
+TForms CreateForms(TEditorForm& editor);

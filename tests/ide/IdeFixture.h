@@ -4,6 +4,7 @@
 
 #include "CQIDESource.h"
 #include "OptionsStore.h"
+#include "Startup.h"
 #include "TChoosePath.h"
 #include "TChoosePort.h"
 #include "TEditorForm.h"
@@ -65,16 +66,7 @@ protected:
         OpenOptionsStore();
 
         editor = std::make_unique<TEditorForm>();
-        forms.OptionsForm = new TOptionsForm(editor.get());
-        forms.SplashForm = new TSplashForm(editor.get());
-        forms.ErrorWindow = new TErrorWindow(editor.get());
-        forms.SearchForm = new TSearchForm(editor.get());
-        forms.ChoosePath = new TChoosePath(editor.get());
-        forms.ChoosePort = new TChoosePort(editor.get());
-        forms.ProjectOptionsForm = new TProjectOptionsForm(editor.get());
-        forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
-        forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
-        editor->SetForms(forms);
+        forms = CreateForms(*editor);
         SetPlacementTarget(editor.get());
         LoadOptions();
 
