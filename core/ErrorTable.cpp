@@ -95,7 +95,7 @@ const ErrorEntry ErrorTable[] = {
      "Use int constants between -32768 and 32767 only."},
     {JVM, 30, "Unimplemented bytecode (%d).",
      "An unimplemented bytecode was encountered.",
-     "Check that your source file complies with the JavaCard specification."},
+     "Check that your source file uses only what the module's Java supports."},
     {JVM, 31, "Cannot find linked method (%s.%s).",
      "A method that the program calls, or one the module needs such as main or throwVMException, is missing from the method table of its class. The class library or the program was compiled from other sources than the ones linked.",
      "Compile every class of the program again against the class library in the data folder's lib/."},

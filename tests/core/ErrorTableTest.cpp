@@ -133,7 +133,7 @@ const GivenTexts kGivenTexts[] = {
     {JVM, 16, "", "This indicates an internal error."},
     {JVM, 24, "The debug information could not be found. Either the class was not compiled with debugging information or an internal error has occured.", "Compile the class with the `-g' flag."},
     {JVM, 26, "The line number information could not be found. Either the class was not compiled with debugging information or a compiler generated method is being executed.", "Compile the class with the `-g' flag, or use 'run' rather than 'step'."},
-    {JVM, 30, "An unimplemented bytecode was encountered.", "Check that your source file complies with the JavaCard specification."},
+    {JVM, 30, "An unimplemented bytecode was encountered.", "Check that your source file uses only what the module's Java supports."},
     {LNK, 1, "Only %d classes can be referenced in a single program.", "Reference fewer classes."},
     {LNK, 2, "A class must contain a method with the prototype: `public static void main()'.", "Add a suitable `main' method."},
     {LNK, 7, "There is a limit of 127 static fields per vok file.", "Modify you program so it uses fewer static fields."},
