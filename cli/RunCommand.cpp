@@ -135,9 +135,7 @@ int RunCommand(const Arguments& args)
             host.CheckCancel();
             FeedTerminal(comm, stdinOpen);
             port.WaitReadable(std::chrono::milliseconds(20));
-            const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
-            if (!chunk.empty())
-                HandleReceivedChunk(chunk, &comm, &linker);
+            PollReceivedData(port, &comm, &linker);
         }
         std::fflush(stdout);
         if (const TUncaughtException* e = host.Exception()) {

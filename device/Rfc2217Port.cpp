@@ -163,8 +163,11 @@ void Rfc2217Port::SendComPort(std::uint8_t command, std::initializer_list<std::u
     SendRaw(bytes);
 }
 
-void Rfc2217Port::Write(std::span<const std::uint8_t> data)
+std::size_t Rfc2217Port::Write(std::span<const std::uint8_t> data)
 {
+    // Everything the server has sent so far is ahead of the echo: take it in first.
+    Pump();
+    const std::size_t ahead = received.size();
     std::vector<std::uint8_t> bytes;
     bytes.reserve(data.size() + 8);
     for (std::uint8_t b : data) {
@@ -175,6 +178,7 @@ void Rfc2217Port::Write(std::span<const std::uint8_t> data)
     if (peerClosed)
         throw EError(IDE, 7, EPIPE);
     SendRaw(bytes);
+    return ahead;
 }
 
 void Rfc2217Port::Pump()

@@ -27,11 +27,11 @@ std::uint8_t SimPort::ReadByte()
     return static_cast<std::uint8_t>(byte);
 }
 
-void SimPort::Write(std::span<const std::uint8_t> bytes)
+std::size_t SimPort::Write(std::span<const std::uint8_t> bytes)
 {
     if (!open)
         throw EError(IDE, 7, EBADF);
-    line->Write(bytes);
+    return line->Write(bytes);
 }
 
 void SimPort::SetDtr(bool on)

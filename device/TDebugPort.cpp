@@ -55,11 +55,11 @@ std::uint8_t TDebugPort::ReadByte()
     return port->ReadByte();
 }
 
-void TDebugPort::Write(std::span<const std::uint8_t> bytes)
+std::size_t TDebugPort::Write(std::span<const std::uint8_t> bytes)
 {
     if (!IsOpen())
         throw EError(IDE, 7, EBADF);
-    port->Write(bytes);
+    return port->Write(bytes);
 }
 
 void TDebugPort::SetDtr(bool on)

@@ -36,7 +36,8 @@ public:
 
     std::size_t BytesWaiting();
     std::uint8_t ReadByte();
-    void Write(std::span<const std::uint8_t> bytes);
+    // Returns the bytes that precede the write's echo (TSerialPort::Write).
+    std::size_t Write(std::span<const std::uint8_t> bytes);
     void SetDtr(bool on);
     void SetRts(bool on);
     bool Dsr();

@@ -13,9 +13,10 @@
 //   Reset               10000 per byte, 10000 to see the start byte after the DTR pulse
 //   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
 //   a write             4000 without progress (the port's)
-// Echoes: the cable returns every byte written. An echo is dropped only when the byte
-// that comes back is the one written, and never while bytes that were already waiting
-// when it was written are still being read; a module byte that arrives first is kept.
+// Echoes: the cable returns every byte written. Where each echo enters the received
+// stream, and how it is told from the module's bytes, is EchoFilter's contract: every
+// byte read from the port, by an operation or by the receive event, passes through it,
+// and only the module's bytes go on to the operations and the message handling.
 // Waits sleep on the port between bytes; none spins a processor. While a build worker
 // holds the connection every wait asks the host's CheckCancel (IDE-45).
 //
@@ -32,6 +33,7 @@
 // ends with TestModeEnd.
 #pragma once
 
+#include "EchoFilter.h"
 #include "ITSXCommHost.h"
 #include "TClock.h"
 #include "TDebugPort.h"
@@ -83,8 +85,11 @@ public:
     std::size_t ReceivePacket(std::span<std::uint8_t> buffer);
     static std::uint8_t MakeChecksum(std::span<const std::uint8_t> data);
     static bool VerifyChecksum(std::span<const std::uint8_t> data);
-    // A chunk received outside a blocking operation; linker may be null.
+    // A chunk received outside a blocking operation; linker may be null. Module bytes an
+    // operation read past its answer (deciding an echo) are handled first.
     void ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker);
+    // Module bytes read from the port and not yet handled.
+    bool HasReceivedBytes() const { return echoes.HasModuleByte(); }
 
     // Commands
     void Reset(bool runOnly);
@@ -121,7 +126,7 @@ public:
     bool GotStatus() const { return gotStatus; }
 
     // For tests and traces
-    int PendingEchoes() const { return static_cast<int>(pendingEchoes.size()); }
+    int PendingEchoes() const { return static_cast<int>(echoes.PendingEchoes()); }
     int TerminalQueueCount() const { return static_cast<int>(terminalQueue.size()); }
     TDebugPort& Port() { return port; }
 
@@ -133,9 +138,14 @@ private:
     // (or more than outerLimitMs since outerStart, when that is not negative).
     void WaitForByte(TClock::time_point start, int limitMs, TClock::time_point outerStart = {},
                      int outerLimitMs = -1);
+    // One bounded wait on the port within those limits (IDE-22 when they have passed).
+    void WaitSlice(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs);
     std::uint8_t ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs);
     const CVOKLinker* MainLinker() const;
     std::size_t ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& discarded);
+    void WriteBytes(std::span<const std::uint8_t> bytes);
+    // Takes what the port holds into the echo filter; true when a module byte waits.
+    bool DrainPort();
     std::size_t ParseMessage(std::span<const std::uint8_t> chunk, std::size_t pos, const CVOKLinker* linker);
     void HandleUncaughtException(const CVOKLinker* linker);
     void ResetTransport();
@@ -148,18 +158,14 @@ private:
     TClock& clock;
 
     bool running = false;
-    // The bytes written whose echo has not been read yet, oldest first. The module may
-    // talk while the PC writes, so a waiting byte is taken as an echo only when it is
-    // the one expected; otherwise it is the module's and is read as such.
-    std::deque<std::uint8_t> pendingEchoes;
+    EchoFilter echoes;
     void AnswerLastEcho();   // the last byte's echo is to be read as an answer
-    // Bytes already waiting when the first of the pending echoes was written: they came
-    // before it, so none of them is an echo, whatever its value (a message the module
-    // sent just before a command may hold the command's byte).
-    std::size_t bytesBeforeEchoes = 0;
-    void NoteWrite();
-    std::uint8_t ReadPortByte();
-    void HandleChunk(std::span<const std::uint8_t> chunk, const CVOKLinker* linker, std::size_t notEchoes);
+    // Reads one byte from the port into the echo filter.
+    void ReadPortByte();
+    // Drops what the port holds (a fresh connection's leftovers).
+    void DrainAndDiscard();
+    // Module bytes, echoes already taken out.
+    void HandleModuleBytes(std::span<const std::uint8_t> bytes, const CVOKLinker* linker);
     bool inMessage = false;
     bool escapePending = false;
     std::array<std::uint8_t, kMessageCapacity + 1> messageBuffer{};
@@ -188,3 +194,6 @@ private:
 // it to the connection (when there is one). Errors are reported, never thrown. The
 // connection may be destroyed (EndDebug) before this returns.
 void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker);
+// One receive event: the waiting chunk, when there is one or the connection holds bytes
+// it has read already, to HandleReceivedChunk.
+void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker);

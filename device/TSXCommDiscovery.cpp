@@ -45,13 +45,7 @@ void TSXComm::DetectDevice()
         port.Open();
         ResetTransport();
     }
-    while (port.BytesWaiting() > 0) {
-        try {
-            ReadPortByte();
-        } catch (const EError&) {
-            break;
-        }
-    }
+    DrainAndDiscard();
 
     port.SetRts(true);
     Pause(200);
@@ -78,7 +72,7 @@ void TSXComm::DetectDevice()
         if (!port.WaitReadable(milliseconds(left + 1)) && !port.IsOpen())
             clock.Sleep(milliseconds(left + 1));
     }
-    if (ReadPortByte() != kComDebugRequest)
+    if (echoes.TakeModuleByte() != kComDebugRequest)
         throw EError(IDE, 47);
     echoOk = true;
 
@@ -144,12 +138,5 @@ void TSXComm::OpenConnection()
     }
     port.Open();
     ResetTransport();
-    // A failed read ends the draining: a port that keeps failing must not hold us here.
-    while (port.BytesWaiting() > 0) {
-        try {
-            ReadPortByte();
-        } catch (const EError&) {
-            break;
-        }
-    }
+    DrainAndDiscard();
 }

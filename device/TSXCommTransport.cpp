@@ -33,11 +33,22 @@ long long MillisecondsSince(TClock& clock, TClock::time_point start)
 }
 
 constexpr int kWaitSliceMs = 20;   // how often a wait looks at the cancel flag
+// An echo whose first bytes came but whose rest has not after this long (the stream
+// drained) was lost on the line; far beyond the 0.2 s a 512-byte block takes.
+constexpr milliseconds kEchoLimit{2000};
 
 } // namespace
 
 TSXComm::TSXComm(TDebugPort& p, ITSXCommHost* h, TClock& c) : port(p), host(h), clock(c)
 {
+    echoes.onEcho = [](std::uint8_t echo) {
+        if (Level(3))
+            DebugMessage("Discarding echo 0x%2.2X '%c'", echo, Shown(echo));
+    };
+    echoes.onLost = [](std::span<const std::uint8_t> bytes) {
+        if (Level(1))
+            DebugMessage("Echo of %d bytes not seen", static_cast<int>(bytes.size()));
+    };
     SetRunning(false);
 }
 
@@ -54,7 +65,43 @@ const CVOKLinker* TSXComm::MainLinker() const
 
 bool TSXComm::BytesWaiting()
 {
-    return port.BytesWaiting() > 0;
+    return DrainPort();
+}
+
+bool TSXComm::DrainPort()
+{
+    // Only as far as the next module byte: what follows is the receive event's.
+    while (!echoes.HasModuleByte() && port.BytesWaiting() > 0)
+        ReadPortByte();
+    if (!echoes.HasModuleByte())
+        echoes.Expire(clock.Now(), kEchoLimit);
+    return echoes.HasModuleByte();
+}
+
+void TSXComm::ReadPortByte()
+{
+    echoes.Feed(port.ReadByte());
+}
+
+void TSXComm::DrainAndDiscard()
+{
+    // A failed read ends the draining: a port that keeps failing must not hold us here.
+    while (port.BytesWaiting() > 0) {
+        try {
+            ReadPortByte();
+        } catch (const EError&) {
+            break;
+        }
+    }
+    echoes.DiscardModuleBytes();
+}
+
+void TSXComm::WriteBytes(std::span<const std::uint8_t> bytes)
+{
+    const std::size_t ahead = port.Write(bytes);
+    // With echoes ignored they are read as the module's bytes.
+    if (!Options.debugIgnoreEchoes)
+        echoes.Written(bytes, ahead, clock.Now());
 }
 
 void TSXComm::SendByte(std::uint8_t byte)
@@ -62,9 +109,7 @@ void TSXComm::SendByte(std::uint8_t byte)
     if (Level(3))
         DebugMessage("Transmit: $%2.2X '%c'", byte, Shown(byte));
     const std::uint8_t one[1] = {byte};
-    NoteWrite();
-    port.Write(one);
-    pendingEchoes.push_back(byte);
+    WriteBytes(one);
 }
 
 void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
@@ -81,60 +126,42 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
     }
     if (Level(3))
         DebugMessage("Transmiting packet");
-    NoteWrite();
-    pendingEchoes.insert(pendingEchoes.end(), escaped.begin(), escaped.end());
-    port.Write(escaped);
+    WriteBytes(escaped);
 }
 
 void TSXComm::WaitForByte(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs)
 {
-    while (!BytesWaiting()) {
-        if (host && host->HasLinkWorker())
-            host->CheckCancel();
-        long long left = limitMs - MillisecondsSince(clock, start);
-        if (outerLimitMs >= 0)
-            left = std::min(left, outerLimitMs - MillisecondsSince(clock, outerStart));
-        if (left < 0)
-            throw EError(IDE, 22);
-        const milliseconds slice(std::min<long long>(left + 1, kWaitSliceMs));
-        if (!port.WaitReadable(slice) && !port.IsOpen())
-            clock.Sleep(slice);
-    }
+    while (!BytesWaiting())
+        WaitSlice(start, limitMs, outerStart, outerLimitMs);
+}
+
+void TSXComm::WaitSlice(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs)
+{
+    if (host && host->HasLinkWorker())
+        host->CheckCancel();
+    long long left = limitMs - MillisecondsSince(clock, start);
+    if (outerLimitMs >= 0)
+        left = std::min(left, outerLimitMs - MillisecondsSince(clock, outerStart));
+    if (left < 0)
+        throw EError(IDE, 22);
+    const milliseconds slice(std::min<long long>(left + 1, kWaitSliceMs));
+    if (!port.WaitReadable(slice) && !port.IsOpen())
+        clock.Sleep(slice);
 }
 
 std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs)
 {
+    // The limit covers the echoes still to come, then starts again for the byte itself.
     TClock::time_point start = clock.Now();
-    if (!Options.debugIgnoreEchoes) {
-        while (!pendingEchoes.empty()) {
-            WaitForByte(start, limitMs, outerStart, outerLimitMs);
-            if (bytesBeforeEchoes > 0)
-                return ReadPortByte();   // sent before the echo could come
-            const std::uint8_t echo = ReadPortByte();
-            if (echo != pendingEchoes.front())
-                return echo;   // the module spoke before the echo came back
-            pendingEchoes.pop_front();
-            if (Level(3))
-                DebugMessage("Discarding echo 0x%2.2X '%c'", echo, Shown(echo));
+    bool echoesSeen = echoes.PendingEchoes() == 0;
+    while (!BytesWaiting()) {
+        if (!echoesSeen && echoes.PendingEchoes() == 0) {
+            echoesSeen = true;
+            start = clock.Now();
         }
+        WaitSlice(start, limitMs, outerStart, outerLimitMs);
     }
-    start = clock.Now();
-    WaitForByte(start, limitMs, outerStart, outerLimitMs);
-    return ReadPortByte();
-}
-
-void TSXComm::NoteWrite()
-{
-    if (pendingEchoes.empty())
-        bytesBeforeEchoes = port.BytesWaiting();
-}
-
-std::uint8_t TSXComm::ReadPortByte()
-{
-    const std::uint8_t byte = port.ReadByte();
-    if (bytesBeforeEchoes > 0)
-        --bytesBeforeEchoes;
-    return byte;
+    return echoes.TakeModuleByte();
 }
 
 std::uint8_t TSXComm::ReadByte(int limitMs)
@@ -161,9 +188,8 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
                          static_cast<int>(MillisecondsSince(clock, start)));
         if (byte == acknowledgement)
             return;
-        // The reader has judged it already: not an echo.
         const std::uint8_t one[1] = {byte};
-        HandleChunk(one, MainLinker(), 1);
+        HandleModuleBytes(one, MainLinker());
     }
 }
 
@@ -243,13 +269,17 @@ bool TSXComm::VerifyChecksum(std::span<const std::uint8_t> data)
 
 void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker)
 {
-    // The chunk was read from the port past this object: account for it here.
-    const std::size_t notEchoes = std::min(bytesBeforeEchoes, chunk.size());
-    bytesBeforeEchoes -= notEchoes;
-    HandleChunk(chunk, linker, notEchoes);
+    // The chunk was read from the port past this object: its bytes enter the stream here.
+    for (std::uint8_t b : chunk)
+        echoes.Feed(b);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(echoes.ModuleBytes());
+    while (echoes.HasModuleByte())
+        bytes.push_back(echoes.TakeModuleByte());
+    HandleModuleBytes(bytes, linker);
 }
 
-void TSXComm::HandleChunk(std::span<const std::uint8_t> chunk, const CVOKLinker* linker, std::size_t notEchoes)
+void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKLinker* linker)
 {
     Operation operation(*this);
     // A connection that is ending handles nothing more.
@@ -260,22 +290,8 @@ void TSXComm::HandleChunk(std::span<const std::uint8_t> chunk, const CVOKLinker*
         pos = ParseMessage(chunk, 0, linker);
     if (pendingEnd != PendingEnd::None || pos >= chunk.size())
         return;
-    // Echoes follow what the module had sent before they were written.
-    bool echoesSkipped = false;
-    auto skipEchoes = [&] {
-        echoesSkipped = true;
-        while (pos < chunk.size() && !pendingEchoes.empty() && chunk[pos] == pendingEchoes.front()) {
-            pendingEchoes.pop_front();
-            ++pos;
-        }
-    };
     try {
         while (pos < chunk.size() && pendingEnd == PendingEnd::None) {
-            if (!echoesSkipped && pos >= notEchoes) {
-                skipEchoes();
-                if (pos >= chunk.size())
-                    break;
-            }
             const std::uint8_t byte = chunk[pos++];
             if (byte == kComMessage) {
                 escapePending = false;
@@ -323,8 +339,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
 
 void TSXComm::ResetTransport()
 {
-    pendingEchoes.clear();
-    bytesBeforeEchoes = 0;
+    echoes.Reset();
     inMessage = false;
     escapePending = false;
     messageLength = 0;
@@ -332,8 +347,7 @@ void TSXComm::ResetTransport()
 
 void TSXComm::AnswerLastEcho()
 {
-    if (!pendingEchoes.empty())
-        pendingEchoes.pop_back();
+    echoes.ForgetLastWrite();
 }
 
 void TSXComm::Pause(int ms)
@@ -361,6 +375,13 @@ void TSXComm::FinishOuterOperation()
     } catch (const EError& e) {
         e.ReportError();
     }
+}
+
+void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker)
+{
+    const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
+    if (!chunk.empty() || (comm && comm->HasReceivedBytes()))
+        HandleReceivedChunk(chunk, comm, linker);
 }
 
 void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker)

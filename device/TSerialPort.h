@@ -28,8 +28,10 @@ public:
     // Received bytes not yet read; 0 when closed.
     virtual std::size_t BytesWaiting() = 0;
     virtual std::uint8_t ReadByte() = 0;
-    // Writes every byte or throws.
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+    // Writes every byte or throws. Returns how many of the received bytes not yet read
+    // come before the echo of this write: exactly, where the port can tell (the simulated
+    // module); otherwise those it holds at the moment of the write (see EchoFilter.h).
+    virtual std::size_t Write(std::span<const std::uint8_t> bytes) = 0;
 
     virtual void SetDtr(bool on) = 0;
     virtual void SetRts(bool on) = 0;

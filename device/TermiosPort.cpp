@@ -102,11 +102,12 @@ std::uint8_t TermiosPort::ReadByte()
     }
 }
 
-void TermiosPort::Write(std::span<const std::uint8_t> bytes)
+std::size_t TermiosPort::Write(std::span<const std::uint8_t> bytes)
 {
     using namespace std::chrono;
     if (fd < 0)
         throw EError(IDE, 7, EBADF);
+    const std::size_t ahead = BytesWaiting();
     std::size_t done = 0;
     auto lastProgress = steady_clock::now();
     while (done < bytes.size()) {
@@ -124,6 +125,7 @@ void TermiosPort::Write(std::span<const std::uint8_t> bytes)
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(kPortWriteLimitMs - waited));
     }
+    return ahead;
 }
 
 void TermiosPort::SetModemLine(int line, bool on)

@@ -19,7 +19,7 @@ public:
     bool IsOpen() const override { return fd >= 0; }
     std::size_t BytesWaiting() override;
     std::uint8_t ReadByte() override;
-    void Write(std::span<const std::uint8_t> bytes) override;
+    std::size_t Write(std::span<const std::uint8_t> bytes) override;
     void SetDtr(bool on) override;
     void SetRts(bool on) override;
     bool Dsr() override;

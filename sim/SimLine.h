@@ -17,8 +17,10 @@ class SimLine {
 public:
     virtual ~SimLine() = default;
 
-    // Bytes from the PC to the module (echoed back first).
-    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+    // Bytes from the PC to the module. Their echo enters the PC's stream after what has
+    // reached the PC and the module byte on the wire, if any (see device/EchoFilter.h);
+    // returns how many unread bytes precede it.
+    virtual std::size_t Write(std::span<const std::uint8_t> bytes) = 0;
     // Bytes waiting for the PC.
     virtual std::size_t Available() = 0;
     // The next byte for the PC, or -1 when none waits.

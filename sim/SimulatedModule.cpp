@@ -16,10 +16,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMaxUnread = 64 * 1024;
+// On a paced line the module's UART holds this many bytes not yet begun; a program that
+// sends more waits for the line, as on the module, so its answers never queue far behind.
+constexpr std::size_t kUartFifo = 16;
 
 struct TimedByte {
     std::uint8_t value;
-    Clock::time_point due;
+    Clock::time_point due;   // when its last bit has reached the PC
+    bool echo = false;
 };
 
 class Module final : public SimLine, public IModuleSide {
@@ -49,20 +53,41 @@ public:
 
     // ---- SimLine: the PC's side ----
 
-    void Write(std::span<const std::uint8_t> bytes) override
+    // The echo is electrical: each byte comes back as it crosses the wire, after the
+    // module byte already on the wire and ahead of everything the module has not begun,
+    // which waits until the PC's bytes have passed (see device/EchoFilter.h).
+    std::size_t Write(std::span<const std::uint8_t> bytes) override
     {
+        std::size_t ahead = 0;
         {
             std::lock_guard lock(mutex);
+            const Clock::time_point now = Clock::now();
+            std::size_t at = toPc.size() - NotArrived(now);
+            if (at < toPc.size() && !toPc[at].echo && toPc[at].due <= now + byteTime)
+                ++at;   // on the wire
+            for (std::size_t i = at; i < toPc.size(); ++i)
+                if (toPc[i].echo) at = i + 1;   // the PC's earlier bytes still crossing
+            ahead = at;
+            std::vector<TimedByte> run;
+            Clock::time_point last = at > 0 ? toPc[at - 1].due : Clock::time_point{};
             for (std::uint8_t b : bytes) {
                 const Clock::time_point due = Paced(toModuleClock);
-                // The module's serial interface echoes every byte as it arrives.
-                toPc.push_back({b, Paced(toPcClock)});
                 toModule.push_back({b, due});
+                last = std::max(last, due);
+                run.push_back({b, last, true});
             }
+            toPc.insert(toPc.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+            // What the module had not begun follows the PC's bytes.
+            for (std::size_t i = at + run.size(); i < toPc.size(); ++i) {
+                last = std::max(toPc[i].due, last + byteTime);
+                toPc[i].due = last;
+            }
+            toPcClock = std::max(toPcClock, last);
             attention = true;
         }
         moduleWake.notify_all();
         pcWake.notify_all();
+        return ahead;
     }
 
     std::size_t Available() override
@@ -129,9 +154,16 @@ public:
         std::unique_lock lock(mutex);
         const std::uint64_t resetsAtStart = resets;
         for (std::uint8_t b : bytes) {
-            moduleWake.wait(lock, [&] {
-                return toPc.size() < kMaxUnread || quit || dtr || resets != resetsAtStart;
-            });
+            for (;;) {
+                if (quit || dtr || resets != resetsAtStart) break;
+                const Clock::time_point now = Clock::now();
+                const std::size_t waiting = NotArrived(now);
+                if (toPc.size() < kMaxUnread && (byteTime.count() == 0 || waiting < kUartFifo)) break;
+                // Wait for the PC to read, or for the oldest byte on its way to arrive.
+                pcWake.notify_all();
+                if (waiting > 0) moduleWake.wait_until(lock, toPc[toPc.size() - waiting].due);
+                else moduleWake.wait(lock);
+            }
             if (quit || dtr || resets != resetsAtStart) return;   // a reset drops what was being sent
             toPc.push_back({b, Paced(toPcClock)});
         }
@@ -206,16 +238,17 @@ private:
         return lineClock;
     }
 
-    std::size_t DueForPc(Clock::time_point now) const
+    // Bytes still crossing the wire or queued behind them: a suffix, since due times
+    // never decrease along the queue.
+    std::size_t NotArrived(Clock::time_point now) const
     {
-        if (byteTime.count() == 0) return toPc.size();
+        if (byteTime.count() == 0) return 0;
         std::size_t n = 0;
-        for (const TimedByte& b : toPc) {
-            if (b.due > now) break;
-            ++n;
-        }
+        for (auto it = toPc.rbegin(); it != toPc.rend() && it->due > now; ++it) ++n;
         return n;
     }
+
+    std::size_t DueForPc(Clock::time_point now) const { return toPc.size() - NotArrived(now); }
 
     const std::chrono::nanoseconds byteTime;
     std::mutex mutex;

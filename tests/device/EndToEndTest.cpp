@@ -66,7 +66,7 @@ private:
 // A cable with nothing at its end: no echo, no loopback of RTS.
 class EmptyLine : public SimLine {
 public:
-    void Write(std::span<const std::uint8_t>) override {}
+    std::size_t Write(std::span<const std::uint8_t>) override { return 0; }
     std::size_t Available() override { return 0; }
     int Read() override { return -1; }
     bool WaitReadable(std::chrono::milliseconds timeout) override
@@ -194,9 +194,7 @@ protected:
             if (std::chrono::steady_clock::now() > end)
                 return false;
             port.WaitReadable(20ms);
-            const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
-            if (!chunk.empty())
-                HandleReceivedChunk(chunk, comm.get(), &linker);
+            PollReceivedData(port, comm.get(), &linker);
         }
         return true;
     }

@@ -101,13 +101,19 @@ public:
         line->toPc.pop_front();
         return b;
     }
-    void Write(std::span<const std::uint8_t> bytes) override
+    // The echoes of one write arrive together, right after what already waits; the
+    // module sees the bytes after that.
+    std::size_t Write(std::span<const std::uint8_t> bytes) override
     {
+        line->Deliver();
+        const std::size_t ahead = line->toPc.size();
         for (std::uint8_t b : bytes) {
             line->written.push_back(b);
             if (line->echo) line->Push(b);
-            if (line->module) line->module(b);
         }
+        if (line->module)
+            for (std::uint8_t b : bytes) line->module(b);
+        return ahead;
     }
     void SetDtr(bool on) override
     {

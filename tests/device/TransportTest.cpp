@@ -111,7 +111,8 @@ TEST_F(Transport, ReadByteDiscardsEchoesUnlessTheyAreToBeRead)
     comm->SendByte(0x33);
     line->Send({0x44});
     EXPECT_EQ(comm->ReadByte(100), 0x33);
-    EXPECT_EQ(comm->PendingEchoes(), 1) << "not reduced when echoes are read as data";
+    EXPECT_EQ(comm->ReadByte(100), 0x44);
+    EXPECT_EQ(comm->PendingEchoes(), 0) << "no echo is waited for when echoes are read as data";
 }
 
 TEST_F(Transport, ReadByteTimesOutAndTheEchoCountSurvives)
@@ -194,7 +195,6 @@ TEST_F(Transport, AWaitingModuleByteEqualToTheByteWrittenIsNotItsEcho)
     line->Send({0x04});   // the echo
     EXPECT_EQ(comm->ReadByte(100), 0x05);
     EXPECT_EQ(comm->ReadByte(100), 0x04);
-    EXPECT_EQ(comm->PendingEchoes(), 1);
     EXPECT_ERROR(comm->ReadByte(100), IDE, 22);
     EXPECT_EQ(comm->PendingEchoes(), 0) << "the echo came last";
 }
