@@ -455,5 +455,7 @@ int Firmware::TerminalPoll()
 
 bool Firmware::ShouldPause()
 {
-    return pauseRequested || line.Resets() != resetsSeen || line.HeldInReset() || line.ShuttingDown();
+    // A byte from the PC waits: the command is answered now, not after the slice.
+    return pauseRequested || line.Attention() || line.Resets() != resetsSeen || line.HeldInReset() ||
+           line.ShuttingDown();
 }

@@ -207,6 +207,8 @@ bool VokMachine::NativeTime(NativeCall& call)
         if (!ArrayArgument(call, ref, length, 1)) return false;
         for (int from = 0; from < length; from += 256)
             io.TerminalText({&mem[ref + 4 + from], static_cast<std::size_t>(std::min(256, length - from))});
+        // The text waited for the line; a command that came meanwhile goes first.
+        if (io.ShouldPause()) pendingHalt = Halt::Pause;
         return true;
     }
     case getByte:
