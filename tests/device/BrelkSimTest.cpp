@@ -19,7 +19,8 @@ namespace {
 // brelk sim as a child process, stopped with SIGTERM when the test is done.
 class SimProcess {
 public:
-    SimProcess()
+    // baud: the line's pace, empty for an unpaced line.
+    explicit SimProcess(const char* baud = nullptr)
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -29,7 +30,10 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             ::close(out[1]);
-            ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
+            if (baud)
+                ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", "--baud", baud, static_cast<char*>(nullptr));
+            else
+                ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -106,6 +110,38 @@ TEST(BrelkSim, BrelkRunReachesTheServedModuleOverRfc2217)
     EXPECT_EQ(r.out, "before\n");
     EXPECT_NE(r.err.find("java.lang.ArithmeticException"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Thrower.java"), std::string::npos) << r.err;
+}
+
+// The same at the real cable's pace, as a user runs it against a module on ser2net: an
+// uncaught exception, a flood of text, typed input, and the largest example.
+TEST(BrelkSim, ProgramsRunWholeOnALinePacedLikeTheCable)
+{
+    SimProcess sim("28800");
+    ASSERT_FALSE(sim.name.empty()) << "brelk sim did not say where it listens";
+    const std::string port = " --port " + sim.name;
+    const std::string programs = std::string(DEVICE_PROGRAMS_DIR);
+
+    Result r = Brelk("run Thrower --classpath " + programs + port);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_NE(r.err.find("Exception: java.lang.ArithmeticException"), std::string::npos) << r.err;
+
+    r = Brelk("run Flood --classpath " + programs + port);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string lines;
+    for (int i = 0; i < 2400; ++i) lines += std::to_string(i) + "\n";
+    EXPECT_EQ(r.out, lines) << r.err;
+
+    r = Brelk("run Echo --classpath " + std::string(PROJECTS) + "/Echo" + port, "abc\n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Type a line and press Enter (an empty line stops):\n"
+                     "Backwards: cba\n3 characters, first one code 97\nBye.\n");
+
+    const Result unpaced = Brelk("run Shapes --classpath " + std::string(PROJECTS) + "/Shapes --port sim");
+    ASSERT_EQ(unpaced.status, 0) << unpaced.err;
+    r = Brelk("run Shapes --classpath " + std::string(PROJECTS) + "/Shapes" + port);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, unpaced.out);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // code, the way the IDE does (connect, download, reset, breakpoints, run, step, stop,
 // the queries, the terminal, the module's messages), and every answer is checked against
 // what the linker says of the image. Each case runs on a private module behind a SimPort
-// and again through an RFC 2217 server on loopback; the port search runs over a mix of
-// ports of which only one holds a module.
+// and through an RFC 2217 server on loopback, each unpaced and again paced at the real
+// cable's 28 800 baud; the port search runs over a mix of ports of which only one holds
+// a module.
 #include "DeviceTestSupport.h"
 
 #include "CVOKLinker.h"
@@ -109,11 +110,33 @@ std::string ClosedPortName()
     return taken.Name();   // closed again when this returns
 }
 
-enum class Transport { Sim, Rfc2217 };
+enum class Transport { Sim, Rfc2217, PacedSim, PacedRfc2217 };
+
+bool Paced(Transport t)
+{
+    return t == Transport::PacedSim || t == Transport::PacedRfc2217;
+}
+
+bool Served(Transport t)
+{
+    return t == Transport::Rfc2217 || t == Transport::PacedRfc2217;
+}
+
+std::string TransportName(Transport t)
+{
+    return std::string(Served(t) ? "Rfc2217" : "SimPort") + (Paced(t) ? "Paced" : "");
+}
 
 void PrintTo(Transport t, std::ostream* os)
 {
-    *os << (t == Transport::Sim ? "a SimPort" : "RFC 2217 on loopback");
+    *os << TransportName(t);
+}
+
+std::shared_ptr<SimLine> ModuleFor(Transport t)
+{
+    SimulatedModuleOptions options;
+    options.baud = Paced(t) ? 28800 : 0;
+    return MakeSimulatedModule(options);
 }
 
 struct Status {
@@ -123,7 +146,7 @@ struct Status {
 class EndToEnd : public ::testing::TestWithParam<Transport> {
 protected:
     EndToEnd()
-        : module(MakeSimulatedModule()),
+        : module(ModuleFor(GetParam())),
           port([this](const std::string& name) -> std::unique_ptr<TSerialPort> {
               if (name == kPrivatePort)
                   return std::make_unique<SimPort>(name, module);
@@ -135,7 +158,7 @@ protected:
         Options.debugIgnoreEchoes = false;
         Options.testMode = false;
         Options.ValidPorts.clear();
-        if (GetParam() == Transport::Rfc2217) {
+        if (Served(GetParam())) {
             served = std::make_unique<ServedModule>(module);
             portName = served->Name();
         }
@@ -266,12 +289,10 @@ protected:
     std::unique_ptr<TSXComm> comm;
 };
 
-std::string TransportName(const ::testing::TestParamInfo<Transport>& info)
-{
-    return info.param == Transport::Sim ? "SimPort" : "Rfc2217";
-}
-
-INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd, ::testing::Values(Transport::Sim, Transport::Rfc2217), TransportName);
+INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd,
+                         ::testing::Values(Transport::Sim, Transport::Rfc2217, Transport::PacedSim,
+                                           Transport::PacedRfc2217),
+                         [](const ::testing::TestParamInfo<Transport>& info) { return TransportName(info.param); });
 
 TEST_P(EndToEnd, DebugDownloadLeavesTheImageInMemoryAndTheModuleWaiting)
 {
@@ -482,6 +503,58 @@ TEST_P(EndToEnd, TheTerminalCarriesTextBothWays)
                              "Backwards: cba\n3 characters, first one code 97\n"
                              "Backwards: yx\n2 characters, first one code 120\nBye.\n");
     EXPECT_EQ(comm->TerminalQueueCount(), 0);
+}
+
+// A program that prints as fast as it can: every line arrives, in order, and its end
+// is reported once; the Run that follows the reset crosses the flood.
+TEST_P(EndToEnd, AFloodOfTextArrivesWholeAndTheEndOnce)
+{
+    Options.testMode = true;
+    Link("Flood");
+    StartProgram();
+    comm->Run();
+    ASSERT_TRUE(Receive([this] { return !host.calls.empty(); })) << host.terminal.size();
+    std::string expected;
+    for (int i = 0; i < 2400; ++i) expected += std::to_string(i) + "\n";
+    EXPECT_EQ(host.terminal, expected);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeEnd"});
+    EXPECT_TRUE(sink.lines.empty()) << ::testing::PrintToString(sink.lines);
+}
+
+// Stop while the program waits for a typed character, then type and run on: the
+// program reads exactly what was typed.
+TEST_P(EndToEnd, DISABLED_StopWhileTheProgramWaitsForInputThenRunReadsWhatWasTyped)
+{
+    Link("Echo", kProjectsDir + "/Echo");
+    StartDebugging();
+    const std::string prompt = "Type a line and press Enter (an empty line stops):\n";
+    comm->Run();
+    ASSERT_TRUE(Receive([&] { return host.terminal == prompt; })) << host.terminal;
+    std::this_thread::sleep_for(300ms);   // the module polls and hears "nothing" meanwhile
+    comm->Stop();
+    EXPECT_EQ(QueryStatus().activity, 0);
+    for (char c : std::string("hi\n\n")) comm->QueueTerminalChar(c);
+    ASSERT_TRUE(RunToStop()) << host.terminal;
+    EXPECT_EQ(host.terminal, prompt + "Backwards: ih\n2 characters, first one code 104\nBye.\n");
+    EXPECT_EQ(QueryStatus().activity, 2);
+    EXPECT_TRUE(sink.lines.empty()) << ::testing::PrintToString(sink.lines);
+}
+
+// The largest example, downloaded and run.
+TEST_P(EndToEnd, TheLargestExampleDownloadsAndRuns)
+{
+    Options.testMode = true;
+    Link("Shapes", kProjectsDir + "/Shapes");
+    ASSERT_GT(linker.ImageSize(), 3000);
+    StartProgram();
+    ASSERT_TRUE(Receive([this] { return !host.calls.empty(); })) << host.terminal;
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeEnd"});
+    EXPECT_EQ(host.terminal, "Rectangle 3x4 has area 12\n  and it has corners\n"
+                             "Square (a Rectangle 5x5) has area 25\n  and it has corners\n"
+                             "Circle of radius 10 has area 314\n"
+                             "Square (a Rectangle 2x2) has area 4\n  and it has corners\n"
+                             "Total area: 355\nAverage area: 88\nAverage of none: 0\n"
+                             "Refused: size must be above 0\nChecked the sizes.\n");
 }
 
 TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
