@@ -28,10 +28,13 @@ public:
     const CVOKLinker* Linker() override { return linker; }
     void AppendText(const std::string& text) override;
     void TestModeEnd(const TUncaughtException* exception) override;
+    void TestModeFailed(const EError&) override { ended = failed = true; }
 
     void ShowProgress(bool on) { progress = on; }
     void EndProgress();   // the bar at its end, then a new line
     bool Ended() const { return ended; }
+    // The run ended with an error, reported already.
+    bool Failed() const { return failed; }
     const TUncaughtException* Exception() const { return exception ? &*exception : nullptr; }
 
 private:
@@ -41,5 +44,6 @@ private:
     bool progress = false;
     int progressMax = 0;
     bool ended = false;
+    bool failed = false;
     std::optional<TUncaughtException> exception;
 };

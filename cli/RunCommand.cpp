@@ -138,6 +138,8 @@ int RunCommand(const Arguments& args)
             PollReceivedData(port, &comm, &linker);
         }
         std::fflush(stdout);
+        if (host.Failed())
+            return 2;
         if (const TUncaughtException* e = host.Exception()) {
             std::fprintf(stderr, "Exception: %s\n", e->className.empty() ? "(unknown)" : e->className.c_str());
             if (!e->sourceFile.empty())

@@ -9,6 +9,8 @@
 // connection inside them.
 #pragma once
 
+#include "EError.h"
+
 #include <string>
 
 class CVOKLinker;
@@ -46,4 +48,7 @@ public:
     // In the test mode: the program ended (exception null) or threw an uncaught
     // exception; the application ends.
     virtual void TestModeEnd(const TUncaughtException*) {}
+    // In the test mode: the program ended with an error the module reported (an unknown
+    // bytecode), or the line was found corrupt; reported already, the application ends.
+    virtual void TestModeFailed(const EError&) {}
 };

@@ -41,6 +41,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -182,12 +183,17 @@ private:
 
     // The outermost public operation, the waits in progress, and a debugging end the
     // module asked for (message type 4) that runs when the outermost operation returns.
-    enum class PendingEnd { None, EndDebug, TestMode };
+    enum class PendingEnd { None, EndDebug, TestMode, TestModeFailure };
     int operationDepth = 0;
     int waitDepth = 0;
     PendingEnd pendingEnd = PendingEnd::None;
     bool pendingHasException = false;
     TUncaughtException pendingException;
+    std::optional<EError> pendingError;
+    // In the test mode bytes no module sends mean a corrupt line: the run ends with IDE-10.
+    void LineCorrupt(std::uint8_t byte);
+    void FailTestMode(const EError& error);
+    bool MessageHasItsLength() const;
 };
 
 // The main window's receive event: traces the chunk at debugComLevel 1 and 2 and hands

@@ -284,9 +284,15 @@ void TSXComm::SendTerminalChar()
 
 void TSXComm::HandleMessage(const CVOKLinker* linker)
 {
-    // A bare flag carries no type: nothing to do.
-    if (messageLength == 0)
+    // A bare flag carries no type: nothing to do (no module sends one: in the test mode the
+    // line is corrupt).
+    if (messageLength == 0) {
+        if (Options.testMode)
+            LineCorrupt(kFlag);
         return;
+    }
+    if (Options.testMode && !MessageHasItsLength())
+        LineCorrupt(messageBuffer[0]);
     switch (messageBuffer[0]) {
     case 0:
         break;
@@ -299,7 +305,10 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
         }
         const int vok = messageLength > 1 ? messageBuffer[1] : 0;
         const std::string mnemonic = Mnemonic(JvmOpcode(vok));
-        throw EError(IDE, 24, mnemonic.empty() ? HexByte(vok) : mnemonic);
+        const EError error(IDE, 24, mnemonic.empty() ? HexByte(vok) : mnemonic);
+        if (Options.testMode)
+            FailTestMode(error);   // the program is over on the module
+        throw error;
     }
     case 2:
     case 5:
@@ -364,4 +373,30 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
     pendingEnd = PendingEnd::EndDebug;
     pendingHasException = true;
     pendingException = exception;
+}
+
+bool TSXComm::MessageHasItsLength() const
+{
+    switch (messageBuffer[0]) {
+    case 0:
+    case 2:
+    case 5: return messageLength == 1;
+    case 1: return messageLength == 2;
+    case 3: return true;
+    case 4: return messageLength == 5;
+    default: return false;   // no module sends another type
+    }
+}
+
+void TSXComm::FailTestMode(const EError& error)
+{
+    pendingEnd = PendingEnd::TestModeFailure;
+    pendingError = error;
+}
+
+void TSXComm::LineCorrupt(std::uint8_t byte)
+{
+    const EError error(IDE, 10, static_cast<int>(byte));
+    FailTestMode(error);
+    throw error;
 }

@@ -176,7 +176,7 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
     const std::uint8_t acknowledgement = command | 0x80;
     const TClock::time_point start = clock.Now();
     for (;;) {
-        if (pendingEnd == PendingEnd::TestMode)
+        if (pendingEnd == PendingEnd::TestMode || pendingEnd == PendingEnd::TestModeFailure)
             return;
         if (pendingEnd == PendingEnd::EndDebug)
             throw EError(IDE, 28, pendingException.className);
@@ -306,6 +306,8 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
             } else if ((byte & 0xF0) == kComEndLoad) {
                 if (Level(1))
                     DebugMessage("TSXComm::Got kComEndLoad");
+            } else if (Options.testMode && !(byte >= (kComQueryStatus | 0x80) && byte <= (kComStepDone | 0x80))) {
+                LineCorrupt(byte);   // acknowledgements may come late; anything else, never
             }
         }
     } catch (const EError& e) {
@@ -328,10 +330,13 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
                 byte ^= kEscapeMask;
                 escapePending = false;
             }
-            if (messageLength < kMessageCapacity)
+            if (messageLength < kMessageCapacity) {
                 messageBuffer[static_cast<std::size_t>(messageLength++)] = byte;
-            else
+            } else {
                 DebugMessage("Message buffer length exceeded");
+                if (Options.testMode)
+                    LineCorrupt(byte);
+            }
         }
     }
     return chunk.size();
@@ -363,6 +368,7 @@ void TSXComm::FinishOuterOperation()
     const PendingEnd end = pendingEnd;
     const TUncaughtException exception = pendingException;
     const bool hasException = pendingHasException;
+    const std::optional<EError> error = pendingError;
     ITSXCommHost* const h = host;
     pendingEnd = PendingEnd::None;
     if (!h)
@@ -370,6 +376,8 @@ void TSXComm::FinishOuterOperation()
     try {
         if (end == PendingEnd::EndDebug)
             h->EndDebug();
+        else if (end == PendingEnd::TestModeFailure && error)
+            h->TestModeFailed(*error);
         else
             h->TestModeEnd(hasException ? &exception : nullptr);
     } catch (const EError& e) {

@@ -36,6 +36,10 @@ public:
     {
         calls.push_back(e ? "TestModeEnd " + e->className : "TestModeEnd");
     }
+    void TestModeFailed(const EError& e) override
+    {
+        calls.push_back(std::string("TestModeFailed IDE-") + std::to_string(e.Code()));
+    }
 
     bool worker = false;
     bool cancelled = false;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -572,6 +573,109 @@ TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
     EXPECT_EQ(host.terminal, text + text);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"TestModeEnd", "TestModeEnd"}));
     EXPECT_EQ(QueryStatus().activity, 2);
+}
+
+// The line between the module and the PC drops or changes bytes now and then.
+class NoisyLine : public SimLine {
+public:
+    NoisyLine(std::shared_ptr<SimLine> l, unsigned seed, double rate) : line(std::move(l)), random(seed), rate(rate) {}
+    std::size_t Write(std::span<const std::uint8_t> bytes) override { return line->Write(bytes); }
+    std::size_t Available() override { return line->Available(); }
+    int Read() override
+    {
+        for (;;) {
+            const int b = line->Read();
+            if (b < 0) return b;
+            const double roll = std::uniform_real_distribution<double>(0, 1)(random);
+            if (roll < rate / 2) {
+                ++faults;
+                continue;   // dropped
+            }
+            if (roll < rate) {
+                ++faults;
+                return b ^ (1 << (random() % 8));
+            }
+            return b;
+        }
+    }
+    bool WaitReadable(std::chrono::milliseconds timeout) override { return line->WaitReadable(timeout); }
+    void SetDtr(bool on) override { line->SetDtr(on); }
+    void SetRts(bool on) override { line->SetRts(on); }
+    bool Dsr() override { return line->Dsr(); }
+
+    std::shared_ptr<SimLine> line;
+    std::mt19937 random;
+    double rate;
+    int faults = 0;
+};
+
+// Edit distance of a and b when it is at most limit; limit + 1 otherwise.
+std::size_t DistanceWithin(const std::string& a, const std::string& b, std::size_t limit)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+    const std::size_t big = limit + 1;
+    std::vector<std::size_t> row(b.size() + 1, big), next(b.size() + 1, big);
+    for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::fill(next.begin(), next.end(), big);
+        const std::size_t from = i > limit ? i - limit : 0, to = std::min(b.size(), i + limit);
+        if (from == 0) next[0] = i;
+        for (std::size_t j = std::max<std::size_t>(from, 1); j <= to; ++j)
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), big});
+        std::swap(row, next);
+    }
+    return std::min(row[b.size()], big);
+}
+
+// A corrupted line ends a run with a catalogue error, never with success and text lost:
+// a run that succeeds shows the program's text, changed at most where bytes were hit.
+TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
+{
+    tOptions saved = Options;
+    Options.debugComLevel = 0;
+    Options.testMode = true;
+    RecordingSink sink;
+    CVOKLinker linker;
+    linker.Link("Flood", kProgramsDir + ";" + kLibDir);
+    std::string expected;
+    for (int i = 0; i < 2400; ++i) expected += std::to_string(i) + "\n";
+    int failed = 0, succeeded = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        auto module = MakeSimulatedModule();
+        auto noisy = std::make_shared<NoisyLine>(module, seed, 0.0006);
+        TDebugPort port([&](const std::string& name) { return std::make_unique<SimPort>(name, noisy); });
+        Options.DebugPort = "noisy";
+        RecordingHost host;
+        TSXComm comm(port, &host);
+        bool ended = false;
+        try {
+            comm.OpenConnection();
+            std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
+            comm.DownloadVokFile(image, false);
+            comm.Reset(true);
+            comm.Run();
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (host.calls.empty() && std::chrono::steady_clock::now() < end) {
+                port.WaitReadable(20ms);
+                PollReceivedData(port, &comm, &linker);
+            }
+            ended = !host.calls.empty();
+        } catch (const EError&) {
+            ended = true;
+            host.calls.push_back("error");
+        }
+        ASSERT_TRUE(ended) << "seed " << seed << ": the run hangs";
+        if (host.calls.back() != "TestModeEnd") {
+            ++failed;
+            continue;
+        }
+        ++succeeded;
+        const std::size_t allowed = 3 * static_cast<std::size_t>(noisy->faults);
+        EXPECT_LE(DistanceWithin(host.terminal, expected, allowed), allowed)
+            << "seed " << seed << ": success after " << noisy->faults << " faults, text of " << host.terminal.size();
+    }
+    EXPECT_GT(failed, 0) << "the noise must show";
+    Options = saved;
 }
 
 // The port search: known ports that cannot be opened, say nothing, or have no module at

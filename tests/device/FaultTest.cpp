@@ -115,3 +115,58 @@ TEST_F(Faults, ADisappearingPortEndsWaitsWithTheirErrors)
 }
 
 } // namespace
+
+// In the test mode, a run ends: bytes no module sends there mean a corrupt line and end it
+// with IDE-10; an unknown bytecode ends it with IDE-24; a healthy stream ends it normally.
+struct TestModeStream {
+    const char* name;
+    Bytes stream;
+    const char* ending;   // the host's last call
+    const char* reported;
+};
+
+class TestModeEnding : public DeviceTest, public ::testing::WithParamInterface<TestModeStream> {};
+
+TEST_P(TestModeEnding, TheRunEndsAndSaysWhy)
+{
+    const TestModeStream& c = GetParam();
+    Options.testMode = true;
+    OpenPort();
+    line->Send(c.stream);
+    while (port.BytesWaiting() > 0)
+        PollReceivedData(port, comm.get(), nullptr);
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(), c.ending);
+    if (*c.reported) {
+        ASSERT_FALSE(sink.lines.empty());
+        EXPECT_EQ(sink.lines.back(), c.reported);
+    } else {
+        EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+    }
+}
+
+Bytes LongMessage()
+{
+    Bytes m{0x05, 0x03};
+    m.insert(m.end(), 3100, 'x');   // its flag was lost: the next message runs into it
+    m.push_back(0x7E);
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TestModeEnding,
+    ::testing::Values(
+        TestModeStream{"Healthy", {0x05, 0x03, 'h', 'i', 0x7E, 0x84, 0x11, 0x05, 0x02, 0x7E}, "TestModeEnd", ""},
+        TestModeStream{"UnknownBytecode", {0x05, 0x01, 0xA4, 0x7E}, "TestModeFailed IDE-24",
+                       "[ Error IDE-0024] Unknown bytecode in the VOK file ($A4)."},
+        TestModeStream{"TextWithoutItsMessageByte", {0x03, 'h', 'i', 0x7E, 0x05, 0x02, 0x7E}, "TestModeFailed IDE-10",
+                       "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $03)."},
+        TestModeStream{"StopWithABodyItNeverHas", {0x05, 0x02, 'h', 0x7E}, "TestModeFailed IDE-10",
+                       "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $02)."},
+        TestModeStream{"EmptyMessage", {0x05, 0x7E}, "TestModeFailed IDE-10",
+                       "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $7E)."},
+        TestModeStream{"UnknownType", {0x05, 0x43, 'h', 0x7E}, "TestModeFailed IDE-10",
+                       "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $43)."},
+        TestModeStream{"MessageLongerThanAnyModuleSends", LongMessage(), "TestModeFailed IDE-10",
+                       "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $78)."}),
+    [](const ::testing::TestParamInfo<TestModeStream>& info) { return std::string(info.param.name); });
