@@ -6,6 +6,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
+#include <cmath>
 
 const TLineMark* FindLineMark(const QString& name)
 {
@@ -110,9 +111,14 @@ void ConfigureEditorView(QsciScintilla* editor)
 
     const TLineMark& breakPoint = kLineMarks[0];
     const TLineMark& currentLine = kLineMarks[1];
-    editor->markerDefine(TIconSet::GutterImage("BreakPoint"), breakPoint.gutterMarker);
+    // The gutter images as images of the screen's pixel ratio: Scintilla lays them out at
+    // their logical size and draws all their pixels into it.
+    const qreal ratio = TIconSet::ScreenPixelRatio();
+    editor->SendScintilla(QsciScintillaBase::SCI_RGBAIMAGESETSCALE,
+                          static_cast<unsigned long>(std::lround(ratio * 100)));
+    editor->markerDefine(TIconSet::GutterImage("BreakPoint", ratio).toImage(), breakPoint.gutterMarker);
     editor->markerDefine(QsciScintilla::Background, breakPoint.lineMarker);
-    editor->markerDefine(TIconSet::GutterImage("CurrentLine"), currentLine.gutterMarker);
+    editor->markerDefine(TIconSet::GutterImage("CurrentLine", ratio).toImage(), currentLine.gutterMarker);
     editor->markerDefine(QsciScintilla::Background, currentLine.lineMarker);
 
     // The marked line's text in white over its colour, as the window's selection shows it.
@@ -124,6 +130,7 @@ void ConfigureEditorView(QsciScintilla* editor)
 
     // The caret's line is tinted, translucently, so a marked line keeps its colour.
     editor->setCaretLineVisible(true);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
     editor->setEdgeMode(QsciScintilla::EdgeLine);
     editor->setEdgeColumn(80);
     editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);

@@ -48,11 +48,11 @@ struct TEditorColours {
     QColor brace, braceText, unmatchedBrace, breakPoint, currentLine;
 };
 inline const TEditorColours kLightColours = {
-    Qt::white, {110, 110, 110}, {0, 0, 128}, Qt::white, Qt::black, {0, 70, 180, 26},
+    Qt::white, {110, 110, 110}, {0, 0, 128}, Qt::white, Qt::black, {0, 80, 200, 36},
     {225, 225, 225}, {200, 220, 250}, Qt::black, {200, 0, 0}, {220, 40, 40}, {0, 160, 0}};
 inline const TEditorColours kDarkColours = {
     {40, 41, 45}, {135, 140, 150}, {38, 79, 140}, Qt::white, {235, 235, 235},
-    {255, 255, 255, 20}, {62, 64, 70}, {70, 90, 130}, Qt::white, {255, 110, 110},
+    {255, 255, 255, 24}, {62, 64, 70}, {70, 90, 130}, Qt::white, {255, 110, 110},
     {160, 35, 35}, {25, 115, 40}};
 void ApplyEditorColours(QsciScintilla* editor, bool dark);
 

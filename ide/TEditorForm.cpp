@@ -33,6 +33,8 @@
 #include <QShortcutEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -44,6 +46,32 @@ namespace {
 
 constexpr int kMinimumStatusHeight = 80;
 constexpr const char* kTitle = "Corvane Brelk IDE";
+
+// A caption that drops down its menu, drawn without the drop-down arrow, as a menu bar
+// shows its titles. (A style sheet would do it too, but it drops the palette's text
+// colour under some styles.)
+class TMenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+    QSize sizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, caption, this);
+    }
+};
 
 } // namespace
 
@@ -315,12 +343,11 @@ void TEditorForm::CreateMenus()
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuClick(); });
 
     for (QMenu* menu : {FileMenu, EditMenu, ProjectMenu, DebugMenu, HelpMenu}) {
-        auto* button = new QToolButton(MenuBar);
+        auto* button = new TMenuButton(MenuBar);
         button->setText(menu->title());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         button->setAutoRaise(true);
-        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
         MenuBar->addWidget(button);
     }
 
