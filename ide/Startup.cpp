@@ -66,7 +66,7 @@ void ConfigureApplication()
 {
     // No display name: Qt would append it to every dialog's title. The main window
     // names the program in its own title.
-    QApplication::setWindowIcon(QIcon(TIconSet::AppPixmap(64)));
+    QApplication::setWindowIcon(TIconSet::Icon("app"));
     TIconSet::SelectTheme();
 }
 

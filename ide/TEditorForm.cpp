@@ -78,7 +78,7 @@ protected:
 TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(kTitle);
-    setWindowIcon(QIcon(TIconSet::AppPixmap(64)));
+    setWindowIcon(TIconSet::Icon("app"));
     resize(710, 544);
     mainFrame = QRect(QPoint(0, 0), size());
     openDialog = [](QWidget* owner, const QString& folder) {

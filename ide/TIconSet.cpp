@@ -285,6 +285,12 @@ QIcon Icon(const QString& role)
     QIcon icon;
     if (auto name = ThemeNames().find(role); name != ThemeNames().end())
         icon = QIcon::fromTheme(*name);
+    if (role == "app") {
+        // Window lists and task switchers want it large too.
+        for (int size : {16, 32, 64, 128})
+            icon.addPixmap(AppPixmap(size, 1));
+        icon.addPixmap(AppPixmap(64, 2));
+    }
     if (icon.isNull())
         icon = IconAtEveryRatio([&role](qreal ratio) { return Painted(role, ratio); });
     cache.insert(role, icon);
