@@ -445,6 +445,18 @@ void TEditorForm::ShowFileNames(const CQIDESource* current)
     setWindowModified(current && current->Modified());
 }
 
+void TEditorForm::TabCloseClick(int index)
+{
+    if (index == EditorTab->currentIndex()) {
+        CloseFileExecute();
+        return;
+    }
+    // A background tab's button closes that file; the file shown stays shown.
+    CQIDESource* shown = EditorTab->Source(EditorTab->currentIndex());
+    if (CloseSource(index) && shown)
+        EditorTab->setCurrentIndex(EditorTab->IndexOf(shown));
+}
+
 bool TEditorForm::StatusLineToCopy() const
 {
     return focusWidget() == StatusList && StatusList->currentItem() != nullptr;

@@ -255,18 +255,6 @@ void TEditorForm::CloseFileExecute()
         EditorMemo->hide();
 }
 
-void TEditorForm::TabCloseClick(int index)
-{
-    if (index == EditorTab->currentIndex()) {
-        CloseFileExecute();
-        return;
-    }
-    // A background tab's button closes that file; the file shown stays shown.
-    CQIDESource* shown = EditorTab->Source(EditorTab->currentIndex());
-    if (CloseSource(index) && shown)
-        EditorTab->setCurrentIndex(EditorTab->IndexOf(shown));
-}
-
 bool TEditorForm::CloseSource(int index)
 {
     CQIDESource* source = EditorTab->Source(index);
