@@ -35,6 +35,7 @@ enum Tag : std::uint8_t {
 };
 }
 
+constexpr std::uint16_t ACC_PRIVATE = 0x0002;
 constexpr std::uint16_t ACC_STATIC = 0x0008;
 constexpr std::uint16_t ACC_FINAL = 0x0010;
 constexpr std::uint16_t ACC_NATIVE = 0x0100;
@@ -135,6 +136,7 @@ public:
     const std::string& FieldDescriptor(int i) const;
     std::uint16_t FieldSlot(int i) const { return fields.at(i).slot; }
     void SetFieldSlot(int i, std::uint16_t slot) { fields.at(i).slot = slot; }
+    std::uint16_t FieldAccessFlags(int i) const { return fields.at(i).accessFlags; }
     bool IsStaticField(int i) const { return (fields.at(i).accessFlags & ACC_STATIC) != 0; }
     bool IsConstantField(int i) const;
     int FieldSize(int i) const;

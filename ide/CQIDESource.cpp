@@ -93,6 +93,8 @@ void CQIDESource::LoadFromFile(const QString& path)
     view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(stored.size()),
                         stored.constData());
     view->setReadOnly(wasReadOnly);
+    format = DetectTextFormat(stored);
+    format.ApplyTo(view);
     // Loading is not an edit: nothing to undo, nothing modified.
     view->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     view->setModified(false);
@@ -153,12 +155,14 @@ int CQIDESource::LineCount() const
 void CQIDESource::AppendLines(const QStringList& lines)
 {
     QsciScintilla* view = View();
+    const QString lineBreak = format.LineBreak();
     QString text;
     // The template starts on a line of its own.
-    if (view->length() > 0 && !view->text().endsWith('\n'))
-        text += '\n';
-    text += lines.join('\n');
-    text += '\n';
+    const QString current = view->text();
+    if (!current.isEmpty() && !current.endsWith('\n') && !current.endsWith('\r'))
+        text += lineBreak;
+    text += lines.join(lineBreak);
+    text += lineBreak;
     view->append(text);
 }
 

@@ -8,6 +8,7 @@
 // modified. Destruction writes the project file when the file has a project.
 #pragma once
 
+#include "EditorConfig.h"
 #include "TProjectOptions.h"
 
 #include <Qsci/qscidocument.h>
@@ -53,6 +54,9 @@ public:
     void LoadFromFile(const QString& path);
     void SaveToFile(const QString& path);
 
+    // The line breaks and indentation the file uses (a new file's until it is loaded).
+    const TTextFormat& Format() const { return format; }
+
     QString Text() const;
     QByteArray Bytes() const;   // UTF-8, NUL bytes included
     bool Modified() const;
@@ -80,7 +84,8 @@ private:
     QString fullPath;
     std::unique_ptr<TProjectOptions> project;
     int currentLine = 0;
-    bool latin1 = false;   // read as Latin-1, written back so when it still fits
+    bool latin1 = false;
+    TTextFormat format;   // read as Latin-1, written back so when it still fits
     std::unique_ptr<QsciScintilla> buffer;
     QsciScintilla* shownIn = nullptr;
 };

@@ -4,6 +4,26 @@
 
 TStartupState Startup;
 
+bool AsksForUsage(const QStringList& arguments)
+{
+    return arguments.mid(1).contains("--help");
+}
+
+QString UsageText()
+{
+    return "Usage: corvane [-d] [-t MainClass] [-classpath PATH] [FILE.java ...]\n"
+           "\n"
+           "The Corvane Brelk IDE. Opens each FILE in a tab; when the IDE runs already,\n"
+           "the files open in it.\n"
+           "\n"
+           "  -d               offer the diagnostic flags: hold Ctrl while opening\n"
+           "                   Global Options\n"
+           "  -t MainClass     test mode: link MainClass, download it to the module and\n"
+           "                   run it\n"
+           "  -classpath PATH  the test mode's class path, folders separated by \";\"\n"
+           "  --help           show this text\n";
+}
+
 void ReadCommandLine(const QStringList& arguments, TStartupState& state,
                      const std::function<void(const QString&)>& openFile)
 {

@@ -21,6 +21,10 @@ struct TStartupState {
 
 extern TStartupState Startup;
 
+// "--help" anywhere asks for the usage text instead of the IDE.
+bool AsksForUsage(const QStringList& arguments);
+QString UsageText();
+
 // `arguments` includes the program in position 0, which is skipped. `openFile` opens or
 // activates one file and throws EError when it cannot.
 void ReadCommandLine(const QStringList& arguments, TStartupState& state,

@@ -5,6 +5,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
+#include <cmath>
+
 const TLineMark* FindLineMark(const QString& name)
 {
     for (const TLineMark& mark : kLineMarks)
@@ -13,12 +16,73 @@ const TLineMark* FindLineMark(const QString& name)
     return nullptr;
 }
 
+QString TTextFormat::LineBreak() const
+{
+    switch (eolMode) {
+    case QsciScintilla::EolWindows: return "\r\n";
+    case QsciScintilla::EolMac: return "\r";
+    default: return "\n";
+    }
+}
+
+void TTextFormat::ApplyTo(QsciScintilla* view) const
+{
+    view->setEolMode(static_cast<QsciScintilla::EolMode>(eolMode));
+    view->setIndentationsUseTabs(useTabs);
+    view->setIndentationWidth(indentWidth);
+}
+
+TTextFormat DetectTextFormat(const QByteArray& text)
+{
+    TTextFormat format;
+    int crlf = 0, lf = 0, cr = 0, tabbed = 0, spaced = 0;
+    int narrowest = 0;
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++(c == '\r' ? cr : lf);
+            }
+            lineStart = true;
+            continue;
+        }
+        if (!lineStart)
+            continue;
+        lineStart = false;
+        if (c == '\t') {
+            ++tabbed;
+        } else if (c == ' ') {
+            qsizetype end = i;
+            while (end < text.size() && text[end] == ' ')
+                ++end;
+            const int blanks = static_cast<int>(end - i);
+            const char next = end < text.size() ? text[end] : '\n';
+            if (blanks >= 2 && next != '\t' && next != '\r' && next != '\n') {
+                ++spaced;
+                narrowest = narrowest == 0 ? blanks : std::min(narrowest, blanks);
+            }
+        }
+    }
+    if (crlf > lf && crlf >= cr)
+        format.eolMode = QsciScintilla::EolWindows;
+    else if (cr > lf && cr > crlf)
+        format.eolMode = QsciScintilla::EolMac;
+    if (spaced > tabbed) {
+        format.useTabs = false;
+        format.indentWidth = std::min(narrowest, 8);
+    }
+    return format;
+}
+
 void ConfigureBuffer(QsciScintilla* editor)
 {
     editor->setUtf8(true);
-    editor->setIndentationsUseTabs(true);
     editor->setTabWidth(2);   // tab stops every two columns
-    editor->setIndentationWidth(2);
+    TTextFormat().ApplyTo(editor);
     editor->setAutoIndent(true);
     editor->setBackspaceUnindents(true);
     editor->setTabIndents(true);
@@ -35,8 +99,6 @@ void ConfigureEditorView(QsciScintilla* editor)
 
     editor->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
     editor->setMarginWidth(kNumberMargin, "00000");
-    editor->setMarginsBackgroundColor(Qt::white);
-    editor->setMarginsForegroundColor(QColor(110, 110, 110));
     editor->setMarginType(kMarkMargin, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(kMarkMargin, 18);
     editor->setMarginSensitivity(kMarkMargin, true);
@@ -49,12 +111,15 @@ void ConfigureEditorView(QsciScintilla* editor)
 
     const TLineMark& breakPoint = kLineMarks[0];
     const TLineMark& currentLine = kLineMarks[1];
-    editor->markerDefine(TIconSet::GutterImage("BreakPoint"), breakPoint.gutterMarker);
+    // The gutter images as images of the screen's pixel ratio: Scintilla lays them out at
+    // their logical size and draws all their pixels into it.
+    const qreal ratio = TIconSet::ScreenPixelRatio();
+    editor->SendScintilla(QsciScintillaBase::SCI_RGBAIMAGESETSCALE,
+                          static_cast<unsigned long>(std::lround(ratio * 100)));
+    editor->markerDefine(TIconSet::GutterImage("BreakPoint", ratio).toImage(), breakPoint.gutterMarker);
     editor->markerDefine(QsciScintilla::Background, breakPoint.lineMarker);
-    editor->setMarkerBackgroundColor(QColor(220, 40, 40), breakPoint.lineMarker);
-    editor->markerDefine(TIconSet::GutterImage("CurrentLine"), currentLine.gutterMarker);
+    editor->markerDefine(TIconSet::GutterImage("CurrentLine", ratio).toImage(), currentLine.gutterMarker);
     editor->markerDefine(QsciScintilla::Background, currentLine.lineMarker);
-    editor->setMarkerBackgroundColor(QColor(0, 160, 0), currentLine.lineMarker);
 
     // The marked line's text in white over its colour, as the window's selection shows it.
     for (const TLineMark& mark : kLineMarks) {
@@ -63,12 +128,11 @@ void ConfigureEditorView(QsciScintilla* editor)
         editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, mark.textIndicator, QColor(Qt::white));
     }
 
-    editor->setSelectionBackgroundColor(QColor(0, 0, 128));
-    editor->setSelectionForegroundColor(Qt::white);
-    editor->setCaretLineVisible(false);
+    // The caret's line is tinted, translucently, so a marked line keeps its colour.
+    editor->setCaretLineVisible(true);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
     editor->setEdgeMode(QsciScintilla::EdgeLine);
     editor->setEdgeColumn(80);
-    editor->setEdgeColor(QColor(225, 225, 225));
     editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -76,12 +140,29 @@ void ConfigureEditorView(QsciScintilla* editor)
     editor->setUtf8(true);
 }
 
-void AttachLexer(QsciScintilla* editor, QsciLexer* lexer)
+void AttachLexer(QsciScintilla* editor, TJavaLexer* lexer)
 {
     editor->setLexer(lexer);
     editor->setMarginsFont(TJavaLexer::EditorFont());
-    editor->setMarginsBackgroundColor(Qt::white);
-    editor->setMarginsForegroundColor(QColor(110, 110, 110));
+    ApplyEditorColours(editor, lexer->Dark());
+}
+
+void ApplyEditorColours(QsciScintilla* editor, bool dark)
+{
+    const TEditorColours& c = dark ? kDarkColours : kLightColours;
+    editor->setMarginsBackgroundColor(c.margin);
+    editor->setMarginsForegroundColor(c.marginText);
+    editor->setFoldMarginColors(c.margin, c.margin);
+    editor->setSelectionBackgroundColor(c.selection);
+    editor->setSelectionForegroundColor(c.selectionText);
+    editor->setCaretForegroundColor(c.caret);
+    editor->setCaretLineBackgroundColor(c.caretLine);
+    editor->setEdgeColor(c.edge);
+    editor->setMatchedBraceBackgroundColor(c.brace);
+    editor->setMatchedBraceForegroundColor(c.braceText);
+    editor->setUnmatchedBraceForegroundColor(c.unmatchedBrace);
+    editor->setMarkerBackgroundColor(c.breakPoint, kLineMarks[0].lineMarker);
+    editor->setMarkerBackgroundColor(c.currentLine, kLineMarks[1].lineMarker);
 }
 
 const std::vector<TCodeTemplate>& CodeTemplates()

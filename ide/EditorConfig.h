@@ -3,13 +3,14 @@
 // each file agree on marker numbers and word characters.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-class QsciLexer;
 class QsciScintilla;
+class TJavaLexer;
 
 // Each named mark is a gutter image, a whole-line background and a text colour (an
 // indicator over the line's text).
@@ -36,9 +37,38 @@ inline constexpr const char* kWordCharacters =
 void ConfigureBuffer(QsciScintilla* editor);
 // Everything else the visible editor needs: font, margins, marks, colours.
 void ConfigureEditorView(QsciScintilla* editor);
-// Sets the lexer for the document the view shows now, and the margin colours the lexer
-// resets.
-void AttachLexer(QsciScintilla* editor, QsciLexer* lexer);
+// Sets the lexer for the document the view shows now, and the editor's own colours
+// (which setting a lexer resets) in the lexer's scheme.
+void AttachLexer(QsciScintilla* editor, TJavaLexer* lexer);
+
+// The editor's colours outside the text: gutter, selection (navy in the classic scheme),
+// caret and its line, right margin, braces, and the two line marks' backgrounds.
+struct TEditorColours {
+    QColor margin, marginText, selection, selectionText, caret, caretLine, edge;
+    QColor brace, braceText, unmatchedBrace, breakPoint, currentLine;
+};
+inline const TEditorColours kLightColours = {
+    Qt::white, {110, 110, 110}, {0, 0, 128}, Qt::white, Qt::black, {0, 80, 200, 36},
+    {225, 225, 225}, {200, 220, 250}, Qt::black, {200, 0, 0}, {220, 40, 40}, {0, 160, 0}};
+inline const TEditorColours kDarkColours = {
+    {40, 41, 45}, {135, 140, 150}, {38, 79, 140}, Qt::white, {235, 235, 235},
+    {255, 255, 255, 24}, {62, 64, 70}, {70, 90, 130}, Qt::white, {255, 110, 110},
+    {160, 35, 35}, {25, 115, 40}};
+void ApplyEditorColours(QsciScintilla* editor, bool dark);
+
+// How a file writes its line breaks and indents its lines, so that editing keeps it.
+struct TTextFormat {
+    int eolMode = 2;          // QsciScintilla::EolMode; a new file breaks lines with LF
+    bool useTabs = true;      // a new file indents with tabs
+    int indentWidth = 2;
+    QString LineBreak() const;
+    // Sets the document the view shows to this format (its new line breaks and indents).
+    void ApplyTo(QsciScintilla* view) const;
+};
+// The format of a file's text: the line break most of its lines end with, and tabs or
+// blanks as most of its indented lines begin (a blank before a comment's "*" does not
+// count). A text without either keeps the new file's format.
+TTextFormat DetectTextFormat(const QByteArray& text);
 
 struct TCodeTemplate {
     QString name;

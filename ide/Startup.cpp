@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -56,14 +57,29 @@ TForms CreateForms(TEditorForm& editor)
     forms.ChoosePort = new TChoosePort(&editor);
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
-    forms.OptionsForm->saveDesktop = [&editor] { editor.Action("SaveDesktop")->trigger(); };
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);
     return forms;
 }
 
+void ConfigureApplication()
+{
+    // No display name: Qt would append it to every dialog's title. The main window
+    // names the program in its own title.
+    QApplication::setWindowIcon(TIconSet::Icon("app"));
+    TIconSet::SelectTheme();
+}
+
 int RunCorvane(int argc, char** argv)
 {
+    // Answered before the toolkit starts, so it works without a display too.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (AsksForUsage(raw)) {
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     TApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
 
@@ -76,9 +92,7 @@ int RunCorvane(int argc, char** argv)
     std::unique_ptr<TEditorForm> editor;
     try {
         OpenOptionsStore();
-        QApplication::setApplicationDisplayName("Corvane Brelk IDE");
-        QApplication::setWindowIcon(QIcon(TIconSet::AppPixmap(64)));
-        TIconSet::SelectTheme();
+        ConfigureApplication();
 
         // Every window is created once, the main window first, and lives to the end.
         editor = std::make_unique<TEditorForm>();

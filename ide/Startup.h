@@ -6,5 +6,8 @@
 
 int RunCorvane(int argc, char** argv);
 
+// The application's icon and icon theme, once the toolkit has started.
+void ConfigureApplication();
+
 // Creates the main window's dialogs, each once, wires them together and hands them to it.
 TForms CreateForms(TEditorForm& editor);

@@ -6,6 +6,8 @@
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
+#include "FramePlacement.h"
+#include "TClassIndex.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
 #include "TLineInfo.h"
@@ -18,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -30,23 +33,54 @@
 #include <QShortcutEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 constexpr int kMinimumStatusHeight = 80;
+constexpr const char* kTitle = "Corvane Brelk IDE";
+
+// A caption that drops down its menu, drawn without the drop-down arrow, as a menu bar
+// shows its titles. (A style sheet would do it too, but it drops the palette's text
+// colour under some styles.)
+class TMenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+    QSize sizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        const QSize caption = fontMetrics().size(Qt::TextShowMnemonic, text());
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, caption, this);
+    }
+};
 
 } // namespace
 
 TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle("Corvane Brelk IDE");
-    setWindowIcon(QIcon(TIconSet::AppPixmap(64)));
+    setWindowTitle(kTitle);
+    setWindowIcon(TIconSet::Icon("app"));
     resize(710, 544);
+    mainFrame = QRect(QPoint(0, 0), size());
     openDialog = [](QWidget* owner, const QString& folder) {
         return QFileDialog::getOpenFileNames(owner, "Open", folder,
                                              "Java Source (*.java);;All Files (*)");
@@ -117,6 +151,7 @@ void TEditorForm::CreateLayout()
     EditorTab->getImageIndex = [this](int index) { return EditorTabGetImageIndex(index); };
     EditorMemo = new QsciScintilla(editorArea);
     lexer = new TJavaLexer(EditorMemo);
+    lexer->ApplyScheme(TJavaLexer::IsDark(QApplication::palette()));
     ConfigureEditorView(EditorMemo);
     AttachLexer(EditorMemo, lexer);
     editorLayout->addWidget(EditorTab);
@@ -155,13 +190,25 @@ void TEditorForm::CreateLayout()
     statusBar()->setSizeGripEnabled(true);
 
     connect(EditorTab, &QTabBar::currentChanged, this, [this](int index) { EditorTabChange(index); });
+    connect(EditorTab, &QTabBar::tabCloseRequested, this, [this](int index) {
+        Guarded([this, index] { TabCloseClick(index); });
+        ScheduleUpdate();
+    });
     connect(StatusList, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { StatusListDblClick(); }); });
     connect(EditorMemo, &QsciScintilla::customContextMenuRequested, this,
             [this](const QPoint& position) { EditorContextMenu(position); });
     connect(EditorMemo, &QsciScintilla::cursorPositionChanged, this, [this] { ScheduleUpdate(); });
     connect(EditorMemo, &QsciScintilla::modificationChanged, this, [this] { ScheduleUpdate(); });
-    connect(EditorMemo, &QsciScintilla::userListActivated, this,
-            [this](int id, const QString& name) { TemplateChosen(id, name); });
+    connect(EditorMemo, &QsciScintilla::userListActivated, this, [this](int id, const QString& entry) {
+        if (id == kCompletionList)
+            CompletionChosen(entry);
+        else
+            TemplateChosen(id, entry);
+    });
+    connect(EditorMemo, &QsciScintillaBase::SCN_CHARADDED, this, [this](int character) {
+        if (character == '.')
+            ShowCompletion();
+    });
     EditorMemo->installEventFilter(this);
     EditorMemo->viewport()->installEventFilter(this);
 }
@@ -188,7 +235,7 @@ void TEditorForm::CreateActions()
         {"Exit", "Exit", "Exit this program", {}, "exit", [this] { close(); }},
         {"Undo", "Undo", "Undo the last editor action", QKeySequence("Ctrl+Z"), "undo", [this] { CurrentSource()->View()->undo(); }},
         {"Cut", "Cu&t", "Cut the currently selected text", QKeySequence("Ctrl+X"), "cut", [this] { CurrentSource(); EditorMemo->cut(); }},
-        {"Copy", "&Copy", "Copy the currently selected text", QKeySequence("Ctrl+C"), "copy", [this] { CurrentSource(); EditorMemo->copy(); }},
+        {"Copy", "&Copy", "Copy the currently selected text", QKeySequence("Ctrl+C"), "copy", [this] { CopyExecute(); }},
         {"Paste", "&Paste", "Paste the text from the last cut or copy operation", QKeySequence("Ctrl+V"), "paste", [this] { CurrentSource(); EditorMemo->paste(); }},
         {"SelectAll", "Select All", "", QKeySequence("Ctrl+A"), nullptr, [this] { CurrentSource(); EditorMemo->selectAll(); }},
         {"FindAndReplace", "&Find and Replace...", "Find and/or replace text in the file", QKeySequence("Ctrl+F"), "find", [this] { FindAndReplaceExecute(); }},
@@ -296,12 +343,11 @@ void TEditorForm::CreateMenus()
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuClick(); });
 
     for (QMenu* menu : {FileMenu, EditMenu, ProjectMenu, DebugMenu, HelpMenu}) {
-        auto* button = new QToolButton(MenuBar);
+        auto* button = new TMenuButton(MenuBar);
         button->setText(menu->title());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         button->setAutoRaise(true);
-        button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
         MenuBar->addWidget(button);
     }
 
@@ -365,6 +411,12 @@ void TEditorForm::ActionListUpdate()
         anyFileModified = anyFileModified || EditorTab->Source(i)->Modified();
     Action("SaveAll")->setEnabled(anyFileModified);
     Action("OpenHelp")->setEnabled(true);
+    // The editing actions need an editor; Copy also copies a selected status line.
+    for (const char* name : {"Undo", "Cut", "Paste", "SelectAll"})
+        Action(name)->setEnabled(file != nullptr);
+    Action("Copy")->setEnabled(file != nullptr || StatusLineToCopy());
+
+    ShowFileNames(file);
 
     if (!file) {
         StatusPanels[0]->clear();
@@ -378,6 +430,46 @@ void TEditorForm::ActionListUpdate()
     else
         StatusPanels[1]->setText(Action("SaveFile")->isEnabled() ? "Modified" : "");
     StatusPanels[2]->setText(file && file->View()->overwriteMode() ? "Overwrite" : "Insert");
+}
+
+void TEditorForm::ShowFileNames(const CQIDESource* current)
+{
+    for (int i = 0; i < EditorTab->count(); ++i) {
+        const CQIDESource* source = EditorTab->Source(i);
+        const QString caption = source->ShortName() + (source->Modified() ? "*" : "");
+        if (EditorTab->tabText(i) != caption)
+            EditorTab->setTabText(i, caption);
+        EditorTab->setTabToolTip(i, source->IsUntitled() ? QString() : source->FullPath());
+    }
+    setWindowTitle(current ? current->ShortName() + "[*] \u2014 " + kTitle : QString(kTitle));
+    setWindowModified(current && current->Modified());
+}
+
+void TEditorForm::TabCloseClick(int index)
+{
+    if (index == EditorTab->currentIndex()) {
+        CloseFileExecute();
+        return;
+    }
+    // A background tab's button closes that file; the file shown stays shown.
+    CQIDESource* shown = EditorTab->Source(EditorTab->currentIndex());
+    if (CloseSource(index) && shown)
+        EditorTab->setCurrentIndex(EditorTab->IndexOf(shown));
+}
+
+bool TEditorForm::StatusLineToCopy() const
+{
+    return focusWidget() == StatusList && StatusList->currentItem() != nullptr;
+}
+
+void TEditorForm::CopyExecute()
+{
+    if (StatusLineToCopy()) {
+        QGuiApplication::clipboard()->setText(StatusList->currentItem()->text());
+        return;
+    }
+    CurrentSource();
+    EditorMemo->copy();
 }
 
 void TEditorForm::ShowPanels()
@@ -417,9 +509,17 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
             SelectNextTab();
             return true;
         }
+        if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) {
+            ShowCompletion();
+            return true;
+        }
         EditorMemoKeyDown();
     } else if (watched == EditorMemo && event->type() == QEvent::FocusIn) {
-        ShowPanels();
+        // Entering the editor returns the bar to its panels; the focus coming back from a
+        // dialog or a menu does not, or a search's "not found" would never be seen.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            ShowPanels();
     } else if (watched == EditorMemo->viewport() &&
                (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
         // Files dropped on the editor open as files; text drops stay the editor's.
@@ -433,6 +533,17 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TEditorForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The desktop turned dark or light: the editor follows.
+    if (event->type() == QEvent::PaletteChange &&
+        TJavaLexer::IsDark(palette()) != lexer->Dark()) {
+        lexer->ApplyScheme(TJavaLexer::IsDark(palette()));
+        AttachLexer(EditorMemo, lexer);
+    }
 }
 
 void TEditorForm::dragEnterEvent(QDragEnterEvent* event)
@@ -457,11 +568,10 @@ void TEditorForm::dropEvent(QDropEvent* event)
 void TEditorForm::closeEvent(QCloseEvent* event)
 {
     try {
-        while (EditorTab->count() > 0)
-            if (!CloseSource(0)) {
-                event->ignore();
-                return;
-            }
+        if (!CloseAllSources()) {
+            event->ignore();
+            return;
+        }
     } catch (const EError& error) {
         // A file that could not be saved stays open, and so does the window.
         error.ReportError();
@@ -523,20 +633,42 @@ void TEditorForm::SetStatusPanelHeight(int height)
 
 void TEditorForm::PlaceWindow(const std::string& valueName, int value)
 {
-    QRect frame = geometry();
     if (valueName == "MainLeft")
-        frame.moveLeft(value);
+        mainFrame.moveLeft(value);
     else if (valueName == "MainTop")
-        frame.moveTop(value);
+        mainFrame.moveTop(value);
     else if (valueName == "MainWidth")
-        frame.setWidth(std::max(value, 200));
+        mainFrame.setWidth(std::max(value, 200));
     else if (valueName == "MainHeight")
-        frame.setHeight(std::max(value, 150));
+        mainFrame.setHeight(std::max(value, 150));
     else {
         placement[valueName] = value;
         return;
     }
-    setGeometry(frame);
+    ApplyMainPlacement();
+}
+
+void TEditorForm::ApplyMainPlacement()
+{
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect client =
+        ClientRectForFrame(mainFrame, margins, screen ? screen->availableGeometry() : QRect());
+    resize(client.size());
+    // A window's position is its frame's.
+    move(client.topLeft() - QPoint(margins.left(), margins.top()));
+}
+
+void TEditorForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (placedAfterShow)
+        return;
+    placedAfterShow = true;
+    // The window manager's frame is known only once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { ApplyMainPlacement(); });
 }
 
 int TEditorForm::DesktopWidth() const

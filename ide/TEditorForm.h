@@ -30,6 +30,7 @@ class QSplitter;
 class QToolBar;
 class QsciScintilla;
 class TChoosePath;
+class TClassIndex;
 class TChoosePort;
 class TErrorWindow;
 class TJavaLexer;
@@ -54,6 +55,10 @@ struct TForms {
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
     Q_OBJECT
 public:
+    // The editor's two lists: code templates and completion.
+    static constexpr int kTemplateList = 1;
+    static constexpr int kCompletionList = 2;
+
     explicit TEditorForm(QWidget* parent = nullptr);
     ~TEditorForm() override;
 
@@ -120,6 +125,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,10 +140,21 @@ private:
     void Guarded(const std::function<void()>& body);
     void AppendStatusOnUiThread(const std::string& line, TLineInfo* info);
     void ShowPanels();
+    // A status line is selected and the list has the focus: Copy takes that line.
+    bool StatusLineToCopy() const;
+    // Tab captions with a modified mark, their full-path tips, the window title.
+    void ShowFileNames(const CQIDESource* current);
+    void CopyExecute();
 
     // Files (TEditorFormFiles.cpp)
     void ShowSource(CQIDESource* source);
     void RemoveTab(int index);
+    // Closes the tab without a question.
+    void DiscardSource(int index);
+    // The window's close: false when the user cancelled or a save failed.
+    bool CloseAllSources();
+    // False when the user cancelled naming an untitled file.
+    bool SaveUnlessCancelled(CQIDESource* source);
     void CloseUntitledIfAlone();
     void EditorTabChange(int index);
     int EditorTabGetImageIndex(int index) const;
@@ -148,6 +166,7 @@ private:
     void SaveFileAsExecute();
     void SaveAllExecute();
     void CloseFileExecute();
+    void TabCloseClick(int index);
     void FileMenuClick();
     void ReopenSubClick(int index);
     void OpenFiles(const QStringList& paths);
@@ -170,6 +189,11 @@ private:
     void StatusListDblClick();
     void EditorMemoKeyDown();
     void EditorContextMenu(const QPoint& position);
+
+    // Completion (TEditorFormCompletion.cpp)
+    QStringList CompletionFolders() const;
+    void ShowCompletion();
+    void CompletionChosen(const QString& entry);
 
     // Filled by the toolchain and debugger subsystems.
     void CompileFileExecute();
@@ -197,6 +221,11 @@ private:
     TJavaLexer* lexer;
     CQIDESource* shownSource = nullptr;
     bool updatePending = false;
+    bool fromStartUsed = false;
+    std::unique_ptr<TClassIndex> classIndex;   // built at the first completion
+    void ApplyMainPlacement();
+    QRect mainFrame;   // the stored placement of this window's frame
+    bool placedAfterShow = false;
     // Placement of the windows that later subsystems add, kept until they exist.
     std::map<std::string, int> placement;
 };

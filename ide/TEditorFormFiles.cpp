@@ -5,6 +5,7 @@
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
+#include "SourcePath.h"
 #include "TJavaLexer.h"
 #include "TQIDETabControl.h"
 #include "tOptions.h"
@@ -28,8 +29,9 @@ CQIDESource* TEditorForm::CurrentSource() const
     return source;
 }
 
-CQIDESource* TEditorForm::OpenSource(const QString& path)
+CQIDESource* TEditorForm::OpenSource(const QString& given)
 {
+    const QString path = given.isEmpty() ? QString() : CanonicalSourcePath(given);
     const QString name = path.isEmpty() ? QString(CQIDESource::kUntitled) : path;
     CQIDESource* source = nullptr;
     int index = -1;
@@ -71,10 +73,13 @@ CQIDESource* TEditorForm::OpenSource(const QString& path)
     return source;
 }
 
-void TEditorForm::ShowFile(const QString& path)
+void TEditorForm::ShowFile(const QString& given)
 {
+    const QString path = CanonicalSourcePath(given);
     for (int i = 0; i < EditorTab->count(); ++i) {
-        if (EditorTab->Source(i)->FullPath().compare(path, Qt::CaseInsensitive) == 0) {
+        const CQIDESource* open = EditorTab->Source(i);
+        // The tab's own path is resolved again: a link may have changed since it opened.
+        if (!open->IsUntitled() && CanonicalSourcePath(open->FullPath()) == path) {
             if (i != EditorTab->currentIndex())
                 EditorTab->setCurrentIndex(i);   // shows it through the tab change
             return;
@@ -104,10 +109,14 @@ void TEditorForm::ShowSource(CQIDESource* source)
     EditorMemo->setDocument(source->Document());
     // The lexer's state belongs to the document Scintilla had: set it again for this one.
     AttachLexer(EditorMemo, lexer);
+    source->Format().ApplyTo(EditorMemo);
     source->SetShownIn(EditorMemo);
     EditorMemo->setCursorPosition(source->savedLine, source->savedIndex);
     EditorMemo->setFirstVisibleLine(source->savedFirstLine);
     EditorMemo->show();
+    // What the user types next goes into the file just shown (also before the window
+    // first appears: the focus then waits for it).
+    EditorMemo->setFocus();
 }
 
 void TEditorForm::EditorTabChange(int index)
@@ -155,7 +164,7 @@ void TEditorForm::SaveSource(CQIDESource* source)
     if (path.isEmpty())
         throw EError(IDE, 44);
     WriteSource(source, path);
-    source->Rename(path);
+    source->Rename(CanonicalSourcePath(path));
     Options.SaveDialogPath = QFileInfo(path).absolutePath().toStdString();
     EditorTab->setTabText(EditorTab->IndexOf(source), source->ShortName());
     source->SaveProjectFile();
@@ -200,7 +209,20 @@ void TEditorForm::OpenFileExecute()
 
 void TEditorForm::SaveFileExecute()
 {
-    SaveSource(CurrentSource());
+    SaveUnlessCancelled(CurrentSource());
+}
+
+bool TEditorForm::SaveUnlessCancelled(CQIDESource* source)
+{
+    try {
+        SaveSource(source);
+    } catch (const EError& error) {
+        // IDE-44 is a compile's reason to stop; a Save the user cancelled says nothing.
+        if (!error.Is(IDE, 44))
+            throw;
+        return false;
+    }
+    return true;
 }
 
 void TEditorForm::SaveFileAsExecute()
@@ -211,7 +233,7 @@ void TEditorForm::SaveFileAsExecute()
     if (path.isEmpty())
         return;
     WriteSource(source, path);
-    source->Rename(path);
+    source->Rename(CanonicalSourcePath(path));
     Options.SaveDialogPath = QFileInfo(path).absolutePath().toStdString();
     EditorTab->setTabText(EditorTab->IndexOf(source), source->ShortName());
     source->SetModified(false);
@@ -221,7 +243,8 @@ void TEditorForm::SaveFileAsExecute()
 void TEditorForm::SaveAllExecute()
 {
     for (int i = 0; i < EditorTab->count(); ++i)
-        SaveSource(EditorTab->Source(i));
+        if (!SaveUnlessCancelled(EditorTab->Source(i)))
+            return;
 }
 
 void TEditorForm::CloseFileExecute()
@@ -244,12 +267,44 @@ bool TEditorForm::CloseSource(int index)
             askSave(this, QString("Save changes to '%1' before closing?").arg(source->ShortName()));
         if (answer == QMessageBox::Cancel)
             return false;
-        if (answer == QMessageBox::Yes)
-            SaveSource(source);
+        if (answer == QMessageBox::Yes && !SaveUnlessCancelled(source))
+            return false;
     }
+    DiscardSource(index);
+    return true;
+}
+
+void TEditorForm::DiscardSource(int index)
+{
+    CQIDESource* source = EditorTab->Source(index);
+    if (currentLineHolder == source)
+        currentLineHolder = nullptr;
     if (activeProjectSource == source)
         activeProjectSource = nullptr;
     RemoveTab(index);
+}
+
+bool TEditorForm::CloseAllSources()
+{
+    // Every question comes first, so a Cancel leaves every tab as it was.
+    std::vector<CQIDESource*> toSave;
+    for (int i = 0; i < EditorTab->count(); ++i) {
+        CQIDESource* source = EditorTab->Source(i);
+        if (!source->Modified())
+            continue;
+        const int answer =
+            askSave(this, QString("Save changes to '%1' before closing?").arg(source->ShortName()));
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes)
+            toSave.push_back(source);
+    }
+    // A save that fails or is cancelled keeps the window and all its tabs.
+    for (CQIDESource* source : toSave)
+        if (!SaveUnlessCancelled(source))
+            return false;
+    while (EditorTab->count() > 0)
+        DiscardSource(0);
     return true;
 }
 
@@ -271,6 +326,8 @@ void TEditorForm::RemoveTab(int index)
 
 void TEditorForm::AddToRecent(const CQIDESource* source)
 {
+    if (source->IsUntitled())
+        return;   // its placeholder name opens nothing
     const std::string path = source->FullPath().toStdString();
     auto& recent = Options.RecentFiles;
     auto found = std::find(recent.begin(), recent.end(), path);
@@ -319,12 +376,11 @@ void TEditorForm::ReceiveArguments(const QStringList& arguments, const QString& 
     raise();
     activateWindow();
     // The sender's relative names mean its own folder, not this program's.
-    const QDir folder(workingFolder);
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i].isEmpty())
             break;
         try {
-            ShowFile(QDir::cleanPath(folder.absoluteFilePath(arguments[i])));
+            ShowFile(CanonicalSourcePath(arguments[i], workingFolder));
         } catch (const EError& error) {
             error.ReportError();
         }

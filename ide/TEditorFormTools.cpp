@@ -30,13 +30,12 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QUrl>
 
 namespace {
-
-constexpr int kTemplateList = 1;
 
 // The word in front of the caret, which a template name may complete.
 QString WordBeforeCaret(QsciScintilla* view, int* start)
@@ -129,7 +128,11 @@ void TEditorForm::TemplateChosen(int id, const QString& entry)
         view->setSelection(line, start, line, index);
     else
         view->setSelection(line, index, line, index);
-    QString text = chosen->lines.join("\n" + indent);
+    const TTextFormat& format = shownSource->Format();
+    QStringList lines = chosen->lines;
+    if (!format.useTabs)   // a template's tab indents like the rest of the file
+        lines.replaceInStrings(QRegularExpression("^\t"), QString(format.indentWidth, ' '));
+    QString text = lines.join(format.LineBreak() + indent);
     const int caret = text.indexOf('|');
     if (caret >= 0)
         text.remove(caret, 1);
@@ -179,6 +182,7 @@ void TEditorForm::FindAndReplaceExecute()
     int result = 0;
     do {
         result = search->exec();
+        fromStartUsed = false;
         if (result != TSearchForm::Close)
             FindAgainExecute(false);
     } while (result == TSearchForm::Replace);
@@ -198,7 +202,10 @@ void TEditorForm::FindAgainExecute(bool fromAction)
     const bool wholeWords = search->WholeWords->isChecked();
     const bool selectionOnly = search->SelectionOnly->isChecked();
     const bool forward = !search->Backwards->isChecked();
-    const bool fromStart = fromAction && search->FromStart->isChecked();
+    // Once only: later Find Agains go on from the match, not back to the same one.
+    const bool fromStart = fromAction && search->FromStart->isChecked() && !fromStartUsed;
+    if (fromStart)
+        fromStartUsed = true;
     const QString replacement = search->ReplacementText->text();
 
     int line = -1, index = -1;
@@ -300,7 +307,7 @@ void TEditorForm::ProjectOptionsExecute()
 
 void TEditorForm::SaveDesktopExecute()
 {
-    const QRect frame = geometry();
+    const QRect frame = frameGeometry();   // the placement is the frame's, title bar included
     WriteOptionInteger("MainLeft", frame.left());
     WriteOptionInteger("MainTop", frame.top());
     WriteOptionInteger("MainWidth", frame.width());
@@ -353,7 +360,18 @@ void TEditorForm::EditorMemoKeyDown()
 
 void TEditorForm::EditorContextMenu(const QPoint& position)
 {
-    ContextMenu->exec(EditorMemo->mapToGlobal(position));
+    // A right click outside the selection moves the caret there, so the menu's actions
+    // (Open Class at Cursor above all) work on the word that was clicked.
+    const long at = EditorMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
+                                              static_cast<unsigned long>(position.x()),
+                                              static_cast<long>(position.y()));
+    if (at >= 0) {
+        const long start = EditorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long end = EditorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        if (start == end || at < start || at > end)
+            EditorMemo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(at));
+    }
+    ContextMenu->exec(EditorMemo->viewport()->mapToGlobal(position));
 }
 
 void TEditorForm::RemoveCurrentLineMark()

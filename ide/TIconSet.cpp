@@ -1,10 +1,16 @@
 #include "TIconSet.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace TIconSet {
 
@@ -15,11 +21,24 @@ const QColor kInk(60, 72, 88);
 const QColor kPaper(250, 250, 250);
 const QColor kAccent(46, 116, 196);
 
-QPixmap Canvas(int size = kSize)
+// A transparent pixmap of `size` logical pixels drawn with `ratio` device pixels each; a
+// painter on it works in logical pixels.
+QPixmap Canvas(int size, qreal ratio)
 {
-    QPixmap pixmap(size, size);
+    const int device = static_cast<int>(std::ceil(size * ratio));
+    QPixmap pixmap(device, device);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     return pixmap;
+}
+
+// Painted for the ordinary and the doubled density, and for the screens' own.
+QIcon IconAtEveryRatio(const std::function<QPixmap(qreal)>& paint)
+{
+    QIcon icon;
+    for (qreal ratio : {qreal(1), qreal(2), ScreenPixelRatio()})
+        icon.addPixmap(paint(ratio));
+    return icon;
 }
 
 void Page(QPainter& p, QRectF r)
@@ -92,9 +111,9 @@ void Bug(QPainter& p, QColor colour)
     p.drawLine(QPointF(16, 10), QPointF(16, 28));
 }
 
-QPixmap Painted(const QString& role)
+QPixmap Painted(const QString& role, qreal ratio)
 {
-    QPixmap pixmap = Canvas();
+    QPixmap pixmap = Canvas(kSize, ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     if (role == "new") {
@@ -218,7 +237,7 @@ QPixmap Painted(const QString& role)
         p.drawLine(QPointF(9, 9), QPointF(23, 23));
         p.drawLine(QPointF(23, 9), QPointF(9, 23));
     } else if (role == "app") {
-        p.drawPixmap(0, 0, AppPixmap(kSize));
+        p.drawPixmap(0, 0, AppPixmap(kSize, ratio));
     }
     return pixmap;
 }
@@ -237,6 +256,14 @@ const QHash<QString, QString>& ThemeNames()
 }
 
 } // namespace
+
+qreal ScreenPixelRatio()
+{
+    qreal ratio = 1;
+    for (const QScreen* screen : QGuiApplication::screens())
+        ratio = std::max(ratio, screen->devicePixelRatio());
+    return ratio;
+}
 
 void SelectTheme()
 {
@@ -258,15 +285,26 @@ QIcon Icon(const QString& role)
     QIcon icon;
     if (auto name = ThemeNames().find(role); name != ThemeNames().end())
         icon = QIcon::fromTheme(*name);
+    if (role == "app") {
+        // Window lists and task switchers want it large too.
+        for (int size : {16, 32, 64, 128})
+            icon.addPixmap(AppPixmap(size, 1));
+        icon.addPixmap(AppPixmap(64, 2));
+    }
     if (icon.isNull())
-        icon = QIcon(Painted(role));
+        icon = IconAtEveryRatio([&role](qreal ratio) { return Painted(role, ratio); });
     cache.insert(role, icon);
     return icon;
 }
 
 QIcon TabImage(int index)
 {
-    QPixmap pixmap = Canvas(16);
+    return IconAtEveryRatio([index](qreal ratio) { return TabPixmap(index, ratio); });
+}
+
+QPixmap TabPixmap(int index, qreal ratio)
+{
+    QPixmap pixmap = Canvas(16, ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     // A small box (the project); the active project's is green with a tick.
@@ -280,12 +318,12 @@ QIcon TabImage(int index)
         p.drawLine(QPointF(5, 10), QPointF(7, 12));
         p.drawLine(QPointF(7, 12), QPointF(11, 8));
     }
-    return QIcon(pixmap);
+    return pixmap;
 }
 
-QPixmap GutterImage(const QString& name)
+QPixmap GutterImage(const QString& name, qreal ratio)
 {
-    QPixmap pixmap = Canvas(14);
+    QPixmap pixmap = Canvas(14, ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     if (name == "BreakPoint") {
@@ -309,9 +347,9 @@ QPixmap GutterImage(const QString& name)
     return pixmap;
 }
 
-QPixmap AppPixmap(int size)
+QPixmap AppPixmap(int size, qreal ratio)
 {
-    QPixmap pixmap = Canvas(size);
+    QPixmap pixmap = Canvas(size, ratio);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 namespace {
 
@@ -12,7 +13,33 @@ const QColor kGrey(128, 128, 128);
 const QColor kMaroon(128, 0, 0);
 const QColor kOlive(128, 128, 0);
 
+// The dark scheme keeps the light one's kinds of colour, lightened to read on dark paper.
+const QColor kDarkPaper(30, 31, 34);
+const QColor kDarkText(220, 222, 226);
+const QColor kDarkNumber(130, 175, 255);
+const QColor kDarkComment(140, 146, 156);
+const QColor kDarkDoc(190, 190, 110);
+const QColor kDarkString(230, 150, 120);
+
 } // namespace
+
+bool TJavaLexer::IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Base).lightness() < 128;
+}
+
+void TJavaLexer::ApplyScheme(bool darkScheme)
+{
+    dark = darkScheme;
+    setDefaultPaper(defaultPaper(Default));
+    setDefaultColor(defaultColor(Default));
+    for (int style = 0; style < 128; ++style) {
+        if (description(style).isEmpty())
+            continue;
+        setColor(defaultColor(style), style);
+        setPaper(defaultPaper(style), style);
+    }
+}
 
 TJavaLexer::TJavaLexer(QObject* parent) : QsciLexerJava(parent)
 {
@@ -48,6 +75,8 @@ const char* TJavaLexer::wordCharacters() const
 
 QColor TJavaLexer::defaultColor(int style) const
 {
+    if (dark)
+        return DarkColor(style);
     switch (style) {
     case Number: return kNavy;
     case Comment:
@@ -79,8 +108,27 @@ QFont TJavaLexer::defaultFont(int style) const
     return font;
 }
 
+QColor TJavaLexer::DarkColor(int style)
+{
+    switch (style) {
+    case Number: return kDarkNumber;
+    case Comment:
+    case CommentLine: return kDarkComment;
+    case CommentDoc:
+    case CommentLineDoc:
+    case CommentDocKeyword:
+    case CommentDocKeywordError: return kDarkDoc;
+    case DoubleQuotedString:
+    case SingleQuotedString:
+    case UnclosedString: return kDarkString;
+    default: return kDarkText;
+    }
+}
+
 QColor TJavaLexer::defaultPaper(int style) const
 {
+    if (dark)
+        return style == UnclosedString ? QColor(80, 36, 36) : kDarkPaper;
     if (style == UnclosedString)
         return QColor(255, 230, 230);
     return Qt::white;

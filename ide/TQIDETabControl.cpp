@@ -11,6 +11,7 @@ TQIDETabControl::TQIDETabControl(QWidget* parent) : QTabBar(parent)
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
     setIconSize(QSize(16, 16));
+    setTabsClosable(true);
 }
 
 TQIDETabControl::~TQIDETabControl() = default;

@@ -10,20 +10,22 @@
 
 namespace {
 
-QPixmap Picture()
+// Drawn for the screen's pixel ratio, in logical pixels.
+QPixmap Picture(qreal ratio)
 {
-    QPixmap picture(420, 150);
+    QPixmap picture(static_cast<int>(420 * ratio), static_cast<int>(150 * ratio));
+    picture.setDevicePixelRatio(ratio);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 420, 150);
     sky.setColorAt(0, QColor(18, 60, 40));
     sky.setColorAt(1, QColor(40, 120, 80));
-    p.fillRect(picture.rect(), sky);
+    p.fillRect(QRect(0, 0, 420, 150), sky);
     // A faint trace pattern, like the module's board.
     p.setPen(QPen(QColor(255, 255, 255, 28), 2));
     for (int x = -150; x < 420; x += 26)
         p.drawLine(x, 150, x + 150, 0);
-    p.drawPixmap(24, 35, TIconSet::AppPixmap(80));
+    p.drawPixmap(24, 35, TIconSet::AppPixmap(80, ratio));
     p.setPen(Qt::white);
     QFont title;
     title.setPixelSize(30);
@@ -47,7 +49,7 @@ TSplashForm::TSplashForm(QWidget* parent)
 {
     setWindowTitle("About the Corvane IDE");
     auto* picture = new QLabel(this);
-    picture->setPixmap(Picture());
+    picture->setPixmap(Picture(TIconSet::ScreenPixelRatio()));
     picture->move(0, 0);
     picture->installEventFilter(this);
 

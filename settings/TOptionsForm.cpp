@@ -1,5 +1,6 @@
 #include "TOptionsForm.h"
 
+#include "InstallDir.h"
 #include "OptionsStore.h"
 #include "TChoosePath.h"
 #include "TChoosePort.h"
@@ -35,12 +36,11 @@ QToolButton* BrowseButton(QWidget* parent)
     return button;
 }
 
-QGroupBox* PathGroup(QWidget* parent, const char* title, const char* text, QLineEdit* edit,
+QGroupBox* PathGroup(QWidget* parent, const char* title, QLabel* label, QLineEdit* edit,
                      QToolButton* browse)
 {
     auto* group = new QGroupBox(title, parent);
     auto* layout = new QGridLayout(group);
-    auto* label = new QLabel(text, group);
     label->setWordWrap(true);
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(edit, 1, 0);
@@ -96,11 +96,14 @@ QWidget* TOptionsForm::CompilerPage()
     CompilerPath = new QLineEdit(page);
     CompilerBrowse = BrowseButton(page);
     auto* layout = new QVBoxLayout(page);
+    CompilerText = new QLabel(page);
     layout->addWidget(PathGroup(page, "Classpath",
-                                "Enter the path to the root of the Java class library.",
+                                new QLabel("Enter the path to the root of the Java class library.", page),
                                 Classpath, ClasspathBrowse));
-    layout->addWidget(PathGroup(page, "Java Compiler", "Enter the path of the Jikes compiler.",
-                                CompilerPath, CompilerBrowse));
+    layout->addWidget(PathGroup(page, "Java Compiler", CompilerText, CompilerPath, CompilerBrowse));
+    connect(CompilerPath, &QLineEdit::textChanged, this, [this](const QString& path) {
+        CompilerText->setText(QString("Enter the path of the %1 compiler.").arg(CompilerName(path)));
+    });
     layout->addStretch();
     return page;
 }
@@ -153,6 +156,16 @@ QWidget* TOptionsForm::DebuggerPage()
     return page;
 }
 
+QString TOptionsForm::CompilerName(const QString& path)
+{
+    const QString name = QFileInfo(path.trimmed()).completeBaseName();
+    if (name.isEmpty())
+        return "Java";
+    if (name.compare("jikes", Qt::CaseInsensitive) == 0)
+        return "Jikes";
+    return name;
+}
+
 void TOptionsForm::showEvent(QShowEvent* event)
 {
     FormShow();
@@ -161,14 +174,13 @@ void TOptionsForm::showEvent(QShowEvent* event)
 
 void TOptionsForm::FormShow()
 {
-    FillFields();
+    FillFields(Options);
     VOKDebug->setVisible(debugSwitch && (keyboardModifiers() & Qt::ControlModifier));
     Pages->setCurrentIndex(0);
 }
 
-void TOptionsForm::FillFields()
+void TOptionsForm::FillFields(const tOptions& o)
 {
-    const tOptions& o = Options;
     Classpath->setText(QString::fromStdString(o.ClassPath));
     CompilerPath->setText(QString::fromStdString(o.CompilerPath));
     debugLinker->setChecked(o.debugLinker);
@@ -231,12 +243,13 @@ bool TOptionsForm::OkClick()
 
 void TOptionsForm::DefaultClick()
 {
-    SetDefaultOptions();
-    SaveOptions();
-    if (saveDesktop)
-        saveDesktop();
-    AutoClick();
-    FillFields();
+    // The fields only: the options are written by OK, and Cancel leaves them as they were.
+    tOptions defaults = Options;
+    std::vector<std::string> ports;
+    ListSerialPorts(ports);
+    SetDefaultOptionFields(defaults, InstallDir(), ports);
+    defaults.debugJVM2 = debugJVM2->isChecked();   // the defaults leave it alone
+    FillFields(defaults);
 }
 
 void TOptionsForm::AutoClick()

@@ -1,7 +1,7 @@
 // TOptionsForm: the Global Options dialog. Each showing fills it from tOptions; OK
 // writes it back and saves the options; Cancel changes nothing. The "VOK Debugging"
 // group is shown only when the program was started with "-d" and Ctrl is held as the
-// dialog opens. Default resets and saves the options at once, as it always has.
+// dialog opens. Default resets the dialog's fields to the defaults; only OK writes.
 #pragma once
 
 #include <QDialog>
@@ -11,12 +11,14 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TChoosePath;
 class TChoosePort;
+struct tOptions;
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
@@ -30,16 +32,18 @@ public:
         choosePort = port;
     }
 
+    // "Jikes", "ecj", ...: how the dialog names the compiler a path gives.
+    static QString CompilerName(const QString& path);
+
     // The "-d" switch of the command line, known once the command line is read.
     void SetDebugSwitch(bool on) { debugSwitch = on; }
-    // Stores the window placement (the main window's Save Desktop).
-    std::function<void()> saveDesktop;
     // The keyboard state as the dialog opens; replaced by tests.
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;
 
     QTabWidget* Pages;
     QLineEdit* Classpath;
     QToolButton* ClasspathBrowse;
+    QLabel* CompilerText;   // names the compiler the path gives
     QLineEdit* CompilerPath;
     QToolButton* CompilerBrowse;
     QComboBox* SerialPort;
@@ -68,7 +72,7 @@ private:
     QWidget* CompilerPage();
     QWidget* DebuggerPage();
     void FormShow();
-    void FillFields();
+    void FillFields(const tOptions& options);
     bool OkClick();
     void DefaultClick();
     void AutoClick();

@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,20 +174,73 @@ TEST_F(DialogsTest, TheDebuggingGroupNeedsTheSwitchAndCtrl)
     }
 }
 
-TEST_F(DialogsTest, DefaultKeepsDebugJvm2)
+TEST_F(DialogsTest, DefaultResetsTheFieldsAndOnlyOkWrites)
 {
     TOptionsForm* form = forms.OptionsForm;
+    const std::string defaultPath =
+        (temp.path() + "/data/lib;" + temp.path() + "/data/Projects").toStdString();
     Options.debugJVM2 = true;
     Options.debugLinker = true;
     Options.ClassPath = "/old";
-    form->show();
-    OnNextModal([](QWidget* portEditor) { static_cast<QDialog*>(portEditor)->reject(); });
-    form->DefaultButton->click();
-    EXPECT_TRUE(Options.debugJVM2);
+    Options.RecentFiles[0] = "/r/A.java";
+    editor->PlaceWindow("MainLeft", 40);
+    editor->PlaceWindow("MainTop", 30);
+    QApplication::processEvents();
+    const QRect placed = editor->frameGeometry();
+    const QString store = QString::fromStdString(OptionsStorePath());
+    const QByteArray storedBefore = ReadFile(store);
+    bool dialogOpened = false;
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        form->show();
+        // Had Default opened the port list editor, this ends it (and the test fails).
+        QEventLoop wait;
+        QTimer::singleShot(100, &wait, [&dialogOpened, &wait] {
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogOpened = true;
+                other->reject();
+            }
+            wait.quit();
+        });
+        form->DefaultButton->click();
+        if (!dialogOpened)
+            wait.exec();
+        EXPECT_EQ(form->Classpath->text().toStdString(), defaultPath);
+        EXPECT_FALSE(form->debugLinker->isChecked());
+        EXPECT_TRUE(form->debugJVM2->isChecked());
+        EXPECT_EQ(form->SerialPort->currentIndex(), 0);
+        // Nothing written, nothing moved, nothing else opened.
+        EXPECT_EQ(Options.ClassPath, "/old");
+        EXPECT_EQ(ReadFile(store), storedBefore);
+        EXPECT_EQ(editor->frameGeometry(), placed);
+        EXPECT_FALSE(dialogOpened);
+        (ok ? form->OkButton : form->CancelButton)->click();
+    }
+    EXPECT_EQ(Options.ClassPath, defaultPath);
     EXPECT_FALSE(Options.debugLinker);
-    EXPECT_EQ(Options.ClassPath, (temp.path() + "/data/lib;" + temp.path() + "/data/Projects").toStdString());
-    EXPECT_EQ(form->Classpath->text(), QString::fromStdString(Options.ClassPath));
-    form->reject();
+    EXPECT_TRUE(Options.debugJVM2);
+    EXPECT_EQ(Options.RecentFiles[0], "/r/A.java");
+    EXPECT_EQ(editor->frameGeometry(), placed);
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, "OstrandInc", "CorvaneBrelk");
+    EXPECT_EQ(stored.value("ClassPath").toString().toStdString(), defaultPath);
+    EXPECT_EQ(stored.value("Recent0").toString(), "/r/A.java");
+}
+
+TEST_F(DialogsTest, TheCompilerTextNamesTheCompiler)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/usr/bin/ecj", "Enter the path of the ecj compiler."},
+        {"/opt/jikes/jikes", "Enter the path of the Jikes compiler."},
+        {"C:/Q/jikes/JIKES.EXE", "Enter the path of the Jikes compiler."},
+        {"", "Enter the path of the Java compiler."},
+    };
+    for (const auto& [path, text] : cases) {
+        Options.CompilerPath = path.toStdString();
+        forms.OptionsForm->show();
+        EXPECT_EQ(forms.OptionsForm->CompilerText->text(), text);
+        forms.OptionsForm->reject();
+    }
 }
 
 TEST_F(DialogsTest, PathListEditor)

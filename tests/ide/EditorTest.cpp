@@ -1,8 +1,10 @@
 // The action-update rule, find and replace, the templates, line marks and Open Class.
 #include "EditorConfig.h"
 #include "IdeFixture.h"
+#include "Status.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,4 +326,185 @@ TEST_F(EditorTest, AKeyOfTwoEnabledActionsGoesToTheFirst)
     QApplication::sendEvent(View(), &release);
     EXPECT_EQ(compiled + ran, 1);
     EXPECT_EQ(compiled, 1);
+}
+
+TEST(TextFormat, Detection)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int eolMode;
+        bool useTabs;
+        int indentWidth;
+    };
+    const int lf = QsciScintilla::EolUnix, crlf = QsciScintilla::EolWindows, cr = QsciScintilla::EolMac;
+    const Case cases[] = {
+        {"empty: a new file's", "", lf, true, 2},
+        {"CRLF", "a\r\nb\r\nc\n", crlf, true, 2},
+        {"LF", "a\nb\nc\r\n", lf, true, 2},
+        {"CR", "a\rb\r", cr, true, 2},
+        {"tabs", "class A {\n\tint x;\n\t\tint y;\n}\n", lf, true, 2},
+        {"four blanks", "class A {\n    int x;\n        int y;\n}\n", lf, false, 4},
+        {"javadoc blanks do not count", "/**\n * a\n * b\n */\nclass A {\n\tint x;\n}\n", lf, true, 2},
+        {"blank lines do not count", "class A {\n   \n  \n\tint x;\n}\n", lf, true, 2},
+        {"mostly blanks", "  a\n  b\n\tc\n", lf, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTextFormat format = DetectTextFormat(c.text);
+        EXPECT_EQ(format.eolMode, c.eolMode);
+        EXPECT_EQ(format.useTabs, c.useTabs);
+        EXPECT_EQ(format.indentWidth, c.indentWidth);
+    }
+}
+
+TEST_F(EditorTest, EnterKeepsTheFilesLineBreaksAndIndentation)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int line;   // Enter at the end of this line
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"CRLF and blanks", "class A {\r\n    int x;\r\n}\r\n", 1,
+         "class A {\r\n    int x;\r\n    \r\n}\r\n"},
+        {"LF and tabs", "class A {\n\tint x;\n}\n", 1, "class A {\n\tint x;\n\t\n}\n"},
+        {"CR", "class A {\r  int x;\r}\r", 1, "class A {\r  int x;\r  \r}\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = WriteFile("E.java", c.text);
+        editor->ShowFile(path);
+        View()->setCursorPosition(c.line, int(View()->text(c.line).remove('\r').remove('\n').size()));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(View(), &enter);
+        Trigger("SaveFile");
+        EXPECT_EQ(ReadFile(path), c.saved);
+        Trigger("CloseFile");
+    }
+}
+
+TEST_F(EditorTest, TemplatesUseTheFilesLineBreaksAndIndentation)
+{
+    const QString path = WriteFile("T.java", "class T {\r\n    int x;\r\n}");
+    editor->ShowFile(path);
+    View()->setCursorPosition(2, 1);
+    Type("\r\ntryc");
+    Trigger("ShowCodeTemplates");
+    Trigger("InsertTemplate");
+    const QByteArray text = Current()->Bytes();
+    EXPECT_TRUE(text.startsWith("class T {\r\n    int x;\r\n}\r\ntry {\r\n    \r\n}\r\ncatch"));
+    EXPECT_FALSE(text.contains('\t'));
+    EXPECT_EQ(text.count("\r\n"), text.count('\n'));
+}
+
+TEST_F(EditorTest, SearchResultsStayInTheStatusBar)
+{
+    editor->ShowFile(WriteFile("S.java", "a a b\n"));
+    View()->setCursorPosition(0, 0);
+    Search("nowhere", "", &TSearchForm::FindButton);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->statusBar()->currentMessage(), "Search string 'nowhere' not found");
+    View()->setCursorPosition(0, 0);
+    Search("a", "c", &TSearchForm::ReplaceAllButton);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->statusBar()->currentMessage(), "2 occurrence(s) replaced");
+
+    // The focus returning from a dialog or menu keeps it; entering the editor does not.
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent back(QEvent::FocusIn, reason);
+        QApplication::sendEvent(View(), &back);
+        EXPECT_EQ(editor->statusBar()->currentMessage(), "2 occurrence(s) replaced");
+    }
+    QFocusEvent click(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(View(), &click);
+    EXPECT_EQ(editor->statusBar()->currentMessage(), "");
+}
+
+TEST_F(EditorTest, OpenClassFromTheContextMenuTakesTheClickedWord)
+{
+    const QString root = temp.path() + "/cp";
+    QDir().mkpath(root);
+    for (const char* name : {"/Uart.java", "/Timer.java"})
+        QFile(root + name).open(QIODevice::WriteOnly);
+    Options.ClassPath = root.toStdString();
+    editor->ShowFile(WriteFile("Main.java", "Uart.send(1); Timer.wait(2);\n"));
+    View()->setCursorPosition(0, 1);   // the caret on Uart, the click on Timer
+    const long timer = View()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 0L) + 16;
+    const QPoint click(
+        int(View()->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, timer)) + 2,
+        int(View()->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, timer)) + 4);
+    auto* timerPoll = new QTimer;
+    QObject::connect(timerPoll, &QTimer::timeout, [this, timerPoll] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            timerPoll->stop();
+            timerPoll->deleteLater();
+            popup->close();
+            editor->Action("OpenClass")->trigger();
+        }
+    });
+    timerPoll->start(5);
+    emit View()->customContextMenuRequested(click);
+    QApplication::processEvents();
+    EXPECT_EQ(Current()->FullPath(), root + "/Timer.java");
+}
+
+TEST_F(EditorTest, CopyWithAStatusLineSelectedCopiesTheLine)
+{
+    editor->ShowFile(WriteFile("C.java", "selected text\n"));
+    View()->selectAll();
+    StatusMessage("[ Error IDE-0002] Unable to open file `x'.");
+    editor->activateWindow();
+    editor->StatusList->setFocus();
+    editor->StatusList->setCurrentRow(0);
+    QApplication::clipboard()->clear();
+    Trigger("Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "[ Error IDE-0002] Unable to open file `x'.");
+    View()->setFocus();
+    Trigger("Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "selected text\n");
+}
+
+TEST_F(EditorTest, EditingActionsNeedAnEditor)
+{
+    const char* editing[] = {"Undo", "Cut", "Copy", "Paste", "SelectAll"};
+    editor->ActionListUpdate();
+    for (const char* name : editing)
+        EXPECT_TRUE(editor->Action(name)->isEnabled()) << name;
+    Trigger("CloseFile");
+    ASSERT_EQ(editor->EditorTab->count(), 0);
+    editor->ClearStatus();
+    editor->ActionListUpdate();
+    for (const char* name : editing) {
+        EXPECT_FALSE(editor->Action(name)->isEnabled()) << name;
+        editor->Action(name)->trigger();   // a disabled action does nothing
+    }
+    EXPECT_TRUE(StatusLines().isEmpty());
+    // A status line to copy enables Copy alone.
+    StatusMessage("a line");
+    editor->StatusList->setFocus();
+    editor->ActionListUpdate();
+    EXPECT_TRUE(editor->Action("Copy")->isEnabled());
+    EXPECT_FALSE(editor->Action("Cut")->isEnabled());
+}
+
+TEST_F(EditorTest, FromFirstLineAppliesToOneFindAgain)
+{
+    editor->ShowFile(WriteFile("F.java", "x\nx\nx\n"));
+    View()->setCursorPosition(1, 0);
+    Search("x", "", &TSearchForm::FindButton, [](TSearchForm* f) { f->FromStart->setChecked(true); });
+    auto selectedLine = [this] {
+        int line = 0, index = 0;
+        View()->getSelection(&line, &index, &line, &index);
+        return line;
+    };
+    EXPECT_EQ(selectedLine(), 1);   // the dialog starts at the caret
+    std::vector<int> lines;
+    for (int i = 0; i < 3; ++i) {
+        Trigger("FindAgain");
+        lines.push_back(selectedLine());
+    }
+    EXPECT_EQ(lines, (std::vector<int>{0, 1, 2}));
+    forms.SearchForm->FromStart->setChecked(false);
 }

@@ -29,17 +29,37 @@ TEST_F(FileLifeCycle, AnEditedUntitledFileStays)
     EXPECT_EQ(TabCaptions(), (QStringList{"Untitled.java", "A.java"}));
 }
 
-TEST_F(FileLifeCycle, ReopeningInAnotherCaseSelectsTheOpenTab)
+TEST_F(FileLifeCycle, EveryNameOfAnOpenFileSelectsItsTab)
 {
     const QString a = WriteFile("A.java", "a\n");
-    editor->ShowFile(a);
-    editor->ShowFile(WriteFile("B.java", "b\n"));
-    QString upper = a;
-    upper.replace("A.java", "a.JAVA");
+    WriteFile("B.java", "b\n");
+    QDir().mkpath(temp.path() + "/src/sub");
+    ASSERT_TRUE(QFile::link(temp.path() + "/src", temp.path() + "/link"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(temp.path() + "/src/sub");
+    const QString names[] = {"../A.java", a, temp.path() + "/src/./sub/../A.java",
+                             temp.path() + "/link/A.java", "../../link/A.java"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        editor->ShowFile(name);
+        editor->ShowFile("../B.java");
+        EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
+        EXPECT_EQ(editor->EditorTab->currentIndex(), 1);
+    }
+    QDir::setCurrent(previous);
+    // The tab and the recent list hold the resolved absolute path.
+    EXPECT_EQ(editor->EditorTab->Source(0)->FullPath(), a);
+    EXPECT_EQ(Options.RecentFiles[1], a.toStdString());
+}
+
+TEST_F(FileLifeCycle, NamesThatDifferInCaseAreTwoFiles)
+{
+    const QString upper = WriteFile("A.java", "upper\n");
+    const QString lower = WriteFile("a.java", "lower\n");
     editor->ShowFile(upper);
-    EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
-    EXPECT_EQ(editor->EditorTab->currentIndex(), 0);
-    EXPECT_EQ(View()->text(), "a\n");
+    editor->ShowFile(lower);
+    EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "a.java"}));
+    EXPECT_EQ(View()->text(), "lower\n");
 }
 
 TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTab)
@@ -103,7 +123,7 @@ TEST_F(FileLifeCycle, AFailedSaveIsReportedAndTheBufferStaysModified)
     // Closing still asks, and Cancel keeps it.
     answers = {QMessageBox::Cancel};
     editor->close();
-    EXPECT_EQ(TabCaptions(), QStringList{"A.java"});
+    EXPECT_EQ(TabCaptions(), QStringList{"A.java*"});   // with its modified mark
 }
 
 TEST_F(FileLifeCycle, SaveAllNamesAnUntitledFileInABackgroundTab)
@@ -120,12 +140,21 @@ TEST_F(FileLifeCycle, SaveAllNamesAnUntitledFileInABackgroundTab)
     EXPECT_EQ(Options.RecentFiles[0], named.toStdString());
 }
 
-TEST_F(FileLifeCycle, CancellingTheNameOfAnUntitledFileIsIde44)
+TEST_F(FileLifeCycle, ACancelledSaveIsSilentAndChangesNothing)
 {
     Type("x");
-    Trigger("SaveFile");
-    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0044] File must be saved before compiling."});
-    EXPECT_TRUE(Current()->Modified());
+    for (const char* action : {"SaveFile", "SaveAll"}) {
+        SCOPED_TRACE(action);
+        Trigger(action);
+        EXPECT_TRUE(StatusLines().isEmpty());
+        EXPECT_TRUE(Current()->Modified());
+        EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java*"});
+    }
+    // Closing with Yes and then cancelling the name keeps the tab, silently too.
+    answers = {QMessageBox::Yes};
+    Trigger("CloseFile");
+    EXPECT_TRUE(StatusLines().isEmpty());
+    EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java*"});
 }
 
 TEST_F(FileLifeCycle, ClosingTheWindowAsksForEachModifiedFile)
@@ -134,18 +163,32 @@ TEST_F(FileLifeCycle, ClosingTheWindowAsksForEachModifiedFile)
         editor->ShowFile(WriteFile(name, "x\n"));
         Type("y");
     }
-    answers = {QMessageBox::No, QMessageBox::Cancel};
+    // Cancel at the second question: no file is saved or closed.
+    answers = {QMessageBox::Yes, QMessageBox::Cancel};
     EXPECT_FALSE(editor->close());
     EXPECT_EQ(questions, (QStringList{"Save changes to 'A.java' before closing?",
                                       "Save changes to 'B.java' before closing?"}));
-    EXPECT_EQ(TabCaptions(), (QStringList{"B.java", "C.java"}));
+    EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java", "C.java"}));
+    EXPECT_EQ(ReadFile(temp.path() + "/src/A.java"), "x\n");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(editor->EditorTab->Source(i)->Modified());
 
     questions.clear();
-    answers = {QMessageBox::Yes, QMessageBox::No};
+    answers = {QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
     EXPECT_TRUE(editor->close());
-    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_EQ(ReadFile(temp.path() + "/src/A.java"), "x\n");
     EXPECT_EQ(ReadFile(temp.path() + "/src/B.java"), "yx\n");
     EXPECT_EQ(ReadFile(temp.path() + "/src/C.java"), "x\n");
+}
+
+TEST_F(FileLifeCycle, ANewFileStaysOutOfTheRecentList)
+{
+    const QString a = WriteFile("A.java", "a\n");
+    editor->ShowFile(a);
+    Trigger("NewFile");
+    EXPECT_EQ(Options.RecentFiles[0], a.toStdString());
+    EXPECT_EQ(Options.RecentFiles[1], "");
 }
 
 TEST_F(FileLifeCycle, RecentFiles)

@@ -1,5 +1,6 @@
 // The command line, the hand-off between two starts, and the version text.
 #include "CommandLine.h"
+#include "FramePlacement.h"
 #include "EError.h"
 #include "IdeFixture.h"
 #include "TSingleInstance.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <thread>
 
@@ -65,13 +67,18 @@ TEST_F(CommandLineTest, Table)
 
 TEST_F(CommandLineTest, AFileGivenTwiceOpensOneTab)
 {
+    // The first start names the file relative to its folder, a second start absolutely.
     const QString path = WriteFile("A.java", "class A {}\n");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(temp.path());
     TStartupState state;
-    QString otherCase = path;
-    otherCase.replace("A.java", "a.JAVA");
-    ReadCommandLine({"corvane", path, otherCase}, state,
+    ReadCommandLine({"corvane", "src/A.java", "./src/A.java"}, state,
                     [this](const QString& p) { editor->ShowFile(p); });
+    QDir::setCurrent(previous);
+    editor->ReceiveArguments({"corvane", path, "A.java"}, temp.path() + "/src");
     EXPECT_EQ(TabCaptions(), QStringList{"A.java"});
+    EXPECT_EQ(Current()->FullPath(), path);
+    EXPECT_EQ(Options.RecentFiles[0], path.toStdString());
 }
 
 TEST(SingleInstance, ASecondStartHandsOverItsArguments)
@@ -122,4 +129,74 @@ TEST(VersionText, Format)
     EXPECT_EQ(FormatVersionText("", 4), "");
     EXPECT_EQ(FormatVersionText(nullptr, 0), "");
     EXPECT_FALSE(VersionText().empty());
+}
+
+TEST(FramePlacement, TheStoredRectangleIsTheFrame)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        QMargins margins;
+        QRect available;
+        QRect client;
+    };
+    const QRect screen(0, 0, 1920, 1080);
+    const Case cases[] = {
+        {"no frame", {1, 1, 800, 600}, {}, screen, {1, 1, 800, 600}},
+        {"title bar and borders", {1, 1, 800, 600}, {4, 30, 4, 4}, screen, {5, 31, 792, 566}},
+        {"above the screen", {10, -500, 800, 600}, {4, 30, 4, 4}, screen, {14, 30, 792, 566}},
+        {"under a top panel", {1, 1, 800, 600}, {4, 30, 4, 4}, {0, 27, 1920, 1053}, {5, 57, 792, 566}},
+        {"below the screen", {10, 5000, 800, 600}, {0, 30, 0, 0}, screen, {10, 1080, 800, 570}},
+        {"far right", {5000, 10, 800, 600}, {}, screen, {1820, 10, 800, 600}},
+        {"far left", {-5000, 10, 800, 600}, {}, screen, {-700, 10, 800, 600}},
+        {"no screen known", {-5000, -5000, 800, 600}, {}, QRect(), {-5000, -5000, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClientRectForFrame(c.frame, c.margins, c.available), c.client);
+    }
+}
+
+TEST_F(CommandLineTest, SaveDesktopStoresThePlacementItWasGiven)
+{
+    const std::pair<const char*, int> values[] = {
+        {"MainLeft", 40}, {"MainTop", 30}, {"MainWidth", 600}, {"MainHeight", 420}};
+    for (const auto& [name, value] : values)
+        editor->PlaceWindow(name, value);
+    QApplication::processEvents();
+    Trigger("SaveDesktop");
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(ReadOptionInteger(name), value) << name;
+    EXPECT_EQ(editor->frameGeometry(), QRect(40, 30, 600, 420));
+}
+
+TEST_F(CommandLineTest, TypingAfterStartGoesIntoTheFile)
+{
+    EXPECT_EQ(editor->focusWidget(), View());
+    editor->StatusList->setFocus();
+    editor->ShowFile(WriteFile("A.java", "a\n"));
+    EXPECT_EQ(editor->focusWidget(), View());
+}
+
+TEST(Usage, HelpPrintsTheUsageAndOpensNothing)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");   // answered before any window could be needed
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(CORVANE_PROGRAM, {"Some.java", "--help"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), UsageText());
+    EXPECT_TRUE(UsageText().startsWith("Usage: corvane"));
+    EXPECT_FALSE(AsksForUsage({"--help"}));   // the program's own name is not an argument
+}
+
+TEST(Usage, DialogTitlesCarryNoApplicationName)
+{
+    ConfigureApplication();
+    // Qt appends a display name, when one is set, to every window title.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }

@@ -1,0 +1,11 @@
+// How the IDE names a source file: by its absolute path with ".", ".." and symbolic
+// links resolved. Two names are the same file exactly when these paths are equal, case
+// included (Linux file names are case-sensitive). Every path that enters the IDE (the
+// command line, a second start, the dialogs, a drop, the recent list) goes through here.
+#pragma once
+
+#include <QString>
+
+// `path` is read relative to `folder` (the current folder when empty). A file that does
+// not exist yet keeps its name under its folder's resolved path.
+QString CanonicalSourcePath(const QString& path, const QString& folder = QString());
