@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +68,7 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
             owner, "Closing", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::Yes));
     };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     CreateLayout();
     CreateActions();
     CreateMenus();
