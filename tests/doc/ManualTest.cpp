@@ -139,15 +139,18 @@ TEST(ManualTest, TheErrorPageHoldsEveryCatalogueEntry)
     const std::string html = ReadAll(DocDir() / "errors.html");
     ASSERT_FALSE(html.empty());
     // Each entry's block: its id, then its texts as definitions, in the catalogue's order.
-    const std::regex block("<div class=\"error\" id=\"([A-Z]+-[0-9]+)\">([\\s\\S]*?)</div>");
-    const std::regex definition("<dd>([\\s\\S]*?)</dd>");
     std::map<std::string, std::vector<std::string>> page;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), block); it != std::sregex_iterator(); ++it) {
-        const std::string body = (*it)[2];
-        std::vector<std::string>& texts = page[(*it)[1]];
-        EXPECT_TRUE(texts.empty()) << (*it)[1] << " appears twice";
-        for (auto d = std::sregex_iterator(body.begin(), body.end(), definition); d != std::sregex_iterator(); ++d)
-            texts.push_back(Unescaped((*d)[1]));
+    const std::string open = "<div class=\"error\" id=\"";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+        at += open.size();
+        const std::string id = html.substr(at, html.find('"', at) - at);
+        const std::string body = html.substr(at, html.find("</div>", at) - at);
+        std::vector<std::string>& texts = page[id];
+        EXPECT_TRUE(texts.empty()) << id << " appears twice";
+        for (std::size_t d = body.find("<dd>"); d != std::string::npos; d = body.find("<dd>", d)) {
+            d += 4;
+            texts.push_back(Unescaped(body.substr(d, body.find("</dd>", d) - d)));
+        }
     }
 
     std::set<std::string> catalogue;
