@@ -254,7 +254,7 @@ void TEditorForm::OpenHelpExecute()
         throw EError(IDE, 2, path.toStdString());
     // No browser or no xdg-open: say so rather than doing nothing.
     if (!openUrl(QUrl::fromLocalFile(path)))
-        throw EError(IDE, 3, "opening the manual " + path.toStdString(), "no program to show it was found");
+        throw EError(IDE, 3, "opening the manual " + path.toStdString(), "the desktop found no program to show it");
 }
 
 void TEditorForm::AboutExecute()
