@@ -254,7 +254,8 @@ void TEditorForm::OpenHelpExecute()
         throw EError(IDE, 2, path.toStdString());
     // No browser or no xdg-open: say so rather than doing nothing.
     if (!openUrl(QUrl::fromLocalFile(path)))
-        throw EError(IDE, 3, "opening the manual " + path.toStdString(), "the desktop found no program to show it");
+        throw EError(IDE, 3, "opening the manual " + path.toStdString(),
+                     "the desktop found no program to show it");
 }
 
 void TEditorForm::AboutExecute()
