@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -100,6 +102,7 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
             owner, "Closing", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::Yes));
     };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     CreateLayout();
     CreateActions();
     CreateMenus();

@@ -28,6 +28,7 @@ class QListWidget;
 class QMenu;
 class QSplitter;
 class QToolBar;
+class QUrl;
 class QsciScintilla;
 class TChoosePath;
 class TClassIndex;
@@ -88,6 +89,8 @@ public:
     std::function<QString(QWidget*, const QString& folder, const QString& name)> saveDialog;
     // The close question: QMessageBox::Yes, No or Cancel.
     std::function<int(QWidget*, const QString& text)> askSave;
+    // Hands a file to the desktop's viewer (Help); false when none could show it.
+    std::function<bool(const QUrl&)> openUrl;
 
     // Runs the action-update rule now (it also runs after events).
     void ActionListUpdate();

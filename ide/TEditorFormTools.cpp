@@ -21,7 +21,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -258,9 +257,12 @@ void TEditorForm::PrintExecute()
 void TEditorForm::OpenHelpExecute()
 {
     const QString path = QString::fromStdString(InstallDir()) + "/doc/index.html";
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo(path).isFile())
         throw EError(IDE, 2, path.toStdString());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // No browser or no xdg-open: say so rather than doing nothing.
+    if (!openUrl(QUrl::fromLocalFile(path)))
+        throw EError(IDE, 3, "opening the manual " + path.toStdString(),
+                     "the desktop found no program to show it");
 }
 
 void TEditorForm::AboutExecute()

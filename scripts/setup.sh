@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (.ci/packages). Root runs apt-get itself;
+# anyone else goes through sudo. A fresh Debian machine where the user is root has no
+# sudo, so it must never be asked for there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "setup.sh: installing packages needs root; run it as root or install sudo" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
+
+# sudo resets the environment: the setting goes on the command line.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends $(cat .ci/packages) >/dev/null
