@@ -9,6 +9,7 @@
 #include "EError.h"
 #include "OptionsStore.h"
 #include "PortFactory.h"
+#include "ProgramFit.h"
 #include "TSXComm.h"
 #include "tOptions.h"
 
@@ -124,6 +125,7 @@ int RunCommand(const Arguments& args)
         BrelkHost host(&linker);
         TSXComm comm(port, &host);
         Connect(comm, portName);
+        CheckProgramFits(comm, linker.ImageSize(), linker.StaticFieldCount());
         host.ShowProgress(::isatty(STDERR_FILENO));
         comm.DownloadVokFile(linker.ImageBytes(), false);
         host.EndProgress();
