@@ -127,6 +127,9 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             break;
         }
         case Vok::invokevirtual: {
+            // The receiver lies below the parameters; a count reaching below the stack's
+            // base is a broken image (rsp >= lo here).
+            if (OPERAND8() > rsp - lo) SLOW(Fault(m[rpc], rpc));
             const std::uint32_t receiver = LoadWord(m + rsp - OPERAND8());
             if (receiver == kNull) VM_ERROR(2);
             const std::uint32_t record = LoadWord(m + receiver) + m[rpc + 2];
@@ -135,9 +138,13 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         case Vok::invokestatic: {
             const std::uint32_t record = OPERAND16();
             const std::uint32_t parameterWords = (m[record] & 0x7F) >> 1;
+            // Natives, too few words for the parameters and no room for the frame go the
+            // slow way, which faults or raises the error. Compared before subtracting:
+            // the new frame pointer must not wrap below zero.
+            if ((m[record + 2] & 0x80) || rsp - lo < 2 * parameterWords) SLOW(Invoke(record, rpc + 3));
             const std::uint32_t newFp = rsp - 2 * parameterWords;
             const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + 1] >> 1));
-            if ((m[record + 2] & 0x80) || newFp < lo || linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
+            if (linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
             std::memset(m + rsp, 0, linkAt - rsp);
             StoreWord(m + linkAt, static_cast<std::uint16_t>(rmethod));
             StoreWord(m + linkAt + 2, static_cast<std::uint16_t>(rfp));
