@@ -446,12 +446,7 @@ void Firmware::TerminalText(std::span<const std::uint8_t> text)
 
 int Firmware::TerminalPoll()
 {
-    if (lateCharacter >= 0) {
-        const int c = lateCharacter;
-        lateCharacter = -1;
-        return c;
-    }
-    if (lastPollEmpty) {
+    if (lastPollEmpty && lateCharacter < 0) {
         // A program waiting for input polls without end: after an empty answer the next
         // poll waits a little, or until the PC sends something, instead of spinning.
         line.WaitAttention(Clock::now() + kPollBackoff);
@@ -461,6 +456,12 @@ int Firmware::TerminalPoll()
             HandleByte(static_cast<std::uint8_t>(b));
         }
         if (ShouldPause()) return -1;
+    }
+    if (lateCharacter >= 0) {
+        const int c = lateCharacter;
+        lateCharacter = -1;
+        lastPollEmpty = false;
+        return c;
     }
     SendByte(kTerminalPoll);
     pollOutstanding = true;
