@@ -237,3 +237,14 @@ TEST(BrelkSimCommand, ListensWhereAskedAndWarnsOffLoopback)
         }
     }
 }
+
+TEST(BrelkSimCommand, RefusesListenArgumentsItCannotRead)
+{
+    for (const char* listen : {"::1:2217", "[::1:2217", "[]:2217", "localhost:", "localhost:70000", ":2217"}) {
+        SCOPED_TRACE(listen);
+        SimProcess sim({"--listen", listen});
+        EXPECT_NE(sim.ErrorLine().find("--listen wants ADDRESS:PORT"), std::string::npos);
+        ASSERT_TRUE(sim.Exited(10s));
+        EXPECT_EQ(WEXITSTATUS(sim.status), 2);
+    }
+}
