@@ -171,8 +171,9 @@ void Rfc2217Server::RunSession(int client)
     Rfc2217Session connection(client, *module, stopping);
     {
         std::lock_guard lock(sessionMutex);
-        // What the module sent before this client came was lost on the line.
-        while (module->Read() >= 0) {
+        // What the module sent before this client came was lost on the line. (Only what
+        // waits now: a program that prints without end must not keep us here.)
+        for (std::size_t waiting = module->Available(); waiting > 0 && module->Read() >= 0; --waiting) {
         }
         session = &connection;
     }
