@@ -6,6 +6,7 @@
 #include "Bytecode.h"
 #include "Words.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 constexpr std::uint32_t kNull = 0;
 
 inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); }
+
+// Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
+constexpr std::uint64_t kScansPerInstruction = 8;
 
 } // namespace
 
@@ -367,13 +371,17 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             const std::uint16_t key = POP();
             const std::uint32_t pairs = LoadWord(m + rpc + 3);
             std::uint32_t at = rpc + 1;
-            for (std::uint32_t k = 0; k < pairs; ++k) {
+            std::uint32_t k = 0;
+            for (; k < pairs; ++k) {
                 const std::uint32_t pair = (rpc + 5 + 4 * k) & 0xFFFF;
                 if (LoadWord(m + pair) == key) {
                     at = pair + 2;
                     break;
                 }
             }
+            // A long scan is charged to the budget (it takes the module time too), so that
+            // an image's 65535 pairs cannot make a slice last for seconds.
+            left -= std::min<std::uint64_t>(left, k / kScansPerInstruction);
             rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
             break;
         }
@@ -385,6 +393,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 
     resume:
         LOAD();
+        left -= std::min(left, extraWork / kScansPerInstruction);
+        extraWork = 0;
         if (pendingHalt != Halt::Budget) break;
     }
     if (pendingHalt == Halt::Budget) SAVE();

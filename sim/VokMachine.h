@@ -132,6 +132,7 @@ private:
     std::uint64_t executed = 0;
     std::uint64_t sliceLeft = 0;      // budget left in the running slice (for natives' time)
     std::uint64_t nanosCarried = 0;
+    std::uint64_t extraWork = 0;      // scan steps a slow path took, charged to the budget
 
     // The operands of the last int addition or subtraction, for CPU.carry.
     std::uint16_t carryA = 0, carryB = 0;

@@ -103,6 +103,13 @@ std::vector<std::uint8_t> LookupSwitch()
 
 class Opcodes : public ::testing::TestWithParam<OpcodeCase> {};
 
+// A world with nothing in it, for machines the tests look into.
+class QuietIo : public IModuleIo {
+    void TerminalText(std::span<const std::uint8_t>) override {}
+    int TerminalPoll() override { return -1; }
+    bool ShouldPause() override { return false; }
+};
+
 } // namespace
 
 TEST_P(Opcodes, LeaveTheirResultInStaticZero)
@@ -113,11 +120,7 @@ TEST_P(Opcodes, LeaveTheirResultInStaticZero)
     const DirectRunResult r = RunImageDirect(image.bytes, {}, board);
     ASSERT_EQ(r.outcome, Outcome::Ended) << "opcode " << r.faultOpcode << " at " << r.faultPc;
     // Run again on a machine we can look into.
-    class Quiet : public IModuleIo {
-        void TerminalText(std::span<const std::uint8_t>) override {}
-        int TerminalPoll() override { return -1; }
-        bool ShouldPause() override { return false; }
-    } io;
+    QuietIo io;
     VokMachine machine(board, io);
     machine.Load(image.bytes);
     machine.Run(100000);
@@ -220,6 +223,23 @@ TEST(MachineFaults, CallsReachingBelowTheStackFault)
         EXPECT_EQ(r.outcome, Outcome::BadOpcode) << c.name;
         EXPECT_EQ(r.faultOpcode, c.code[c.code.size() - 3]) << c.name;
     }
+}
+
+// A lookupswitch of 65535 pairs in a loop: its scans are charged to the budget, so a
+// slice of the module's stays short and the firmware gets to its commands.
+TEST(MachineFaults, LongSwitchScansCountAgainstTheBudget)
+{
+    // L: iinc 1 1; sipush 0x7777; lookupswitch default L, 65535 pairs (none matches).
+    TinyImage image({V(Vok::iinc), 1, 1, V(Vok::sipush), 0x77, 0x77, V(Vok::lookupswitch), 0xFF, 0xF9, 0xFF, 0xFF});
+    VirtualBoard board;
+    QuietIo io;
+    VokMachine machine(board, io);
+    machine.Load(image.bytes);
+    constexpr std::uint64_t budget = 100'000;
+    EXPECT_EQ(machine.Run(budget), VokMachine::Halt::Budget);
+    const int rounds = machine.Word(machine.Fp() + 2);
+    EXPECT_GE(rounds, 1);
+    EXPECT_LE(rounds, static_cast<int>(budget * 8 / 65535 + 1)) << "a scan of 65535 pairs cost one instruction";
 }
 
 TEST(MachineFaults, CorruptHeadersAndEmptyImages)
