@@ -18,8 +18,10 @@ const char* const kSimUsage =
     "Serves a simulated Corvane Brelk module as a remote serial port (RFC 2217), for\n"
     "rfc2217://ADDRESS:PORT. One client at a time.\n"
     "\n"
-    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2217; give another\n"
-    "                         address only to reach the module from other machines)\n"
+    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2217; a host name, an\n"
+    "                         IPv4 address or an IPv6 one in brackets, [::1]:2217;\n"
+    "                         give one that is not loopback only to reach the module\n"
+    "                         from other machines)\n"
     "  --baud RATE            let each byte take its time on the line (28800 as a module)\n"
     "  --eeprom FILE          keep the module's EEPROM (its stored program) in FILE\n"
     "  --real-time            let the program's time follow the clock (delay sleeps)\n";
@@ -31,11 +33,19 @@ extern "C" void OnSignal(int)
     if (running) running->Stop();
 }
 
+// ADDRESS:PORT, where ADDRESS is a host name, an IPv4 address or an IPv6 address in
+// brackets ([::1]:2217); the address comes back without its brackets.
 bool ParseListen(const std::string& text, std::string& address, int& port)
 {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
     address = text.substr(0, colon);
+    if (address.front() == '[') {
+        if (address.size() < 3 || address.back() != ']') return false;
+        address = address.substr(1, address.size() - 2);
+    } else if (address.find_first_of("[]:") != std::string::npos) {
+        return false;   // an IPv6 address wants its brackets
+    }
     try {
         std::size_t used = 0;
         port = std::stoi(text.substr(colon + 1), &used);
@@ -60,7 +70,8 @@ int SimCommand(const Arguments& args)
             return 0;
         } else if (a == "--listen" && hasValue) {
             if (!ParseListen(args[++i], address, port)) {
-                std::fprintf(stderr, "brelk sim: --listen wants ADDRESS:PORT, not '%s'\n", args[i].c_str());
+                std::fprintf(stderr, "brelk sim: --listen wants ADDRESS:PORT ([ADDRESS]:PORT for IPv6), not '%s'\n",
+                             args[i].c_str());
                 return 2;
             }
         } else if (a == "--baud" && hasValue) {
@@ -87,7 +98,11 @@ int SimCommand(const Arguments& args)
         running = &server;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
-        std::printf("Serving a simulated module at rfc2217://%s:%d\n", address.c_str(), server.Port());
+        const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+        if (!server.LoopbackOnly())
+            std::fprintf(stderr, "brelk sim: warning: %s is not a loopback address: anyone who can reach this "
+                                 "machine over the network can use the module\n", host.c_str());
+        std::printf("Serving a simulated module at rfc2217://%s:%d\n", host.c_str(), server.Port());
         std::fflush(stdout);
         server.Serve();
         running = nullptr;

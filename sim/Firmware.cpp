@@ -22,6 +22,7 @@ enum : std::uint8_t { kMessageStopped = 2, kMessageText = 3, kMessageUncaught = 
 
 constexpr std::uint64_t kSlice = 20000;
 constexpr auto kPollWait = std::chrono::milliseconds(250);
+constexpr auto kPollBackoff = std::chrono::milliseconds(5);
 constexpr auto kBlockGiveUp = std::chrono::seconds(1);
 constexpr std::size_t kImageBlock = 19;
 constexpr std::size_t kMemoryRequest = 5;
@@ -116,6 +117,7 @@ void Firmware::StartUp()
     mode = Mode::Stopped;
     parse = Parse::Command;
     pollOutstanding = false;
+    lastPollEmpty = false;
     lateCharacter = -1;
     downloadAddress = -1;
     line.DropInput();
@@ -136,7 +138,7 @@ void Firmware::StartUp()
     // The stored image runs from RAM; it reaches up to its stack base.
     const int stackBase = board.eeprom[18] << 8 | board.eeprom[19];
     const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), 20, board.eeprom.size());
-    machine.Load({board.eeprom.data(), length});
+    Load({board.eeprom.data(), length});
     machine.SetBreakpoints({});
     if (debug || board.eeprom[0] != 164 || machine.CurrentState() == VokMachine::State::NoProgram) return;
     if (machine.CurrentState() == VokMachine::State::Faulted) {
@@ -146,6 +148,12 @@ void Firmware::StartUp()
     mode = Mode::Running;
     paceWall = Clock::now();
     paceVirtual = board.Now();
+}
+
+void Firmware::Load(std::span<const std::uint8_t> image)
+{
+    machine.Load(image);
+    endReported = false;
 }
 
 void Firmware::RunSlice()
@@ -164,7 +172,7 @@ void Firmware::RunSlice()
     inMachine = false;
     if (discardProgram) {
         discardProgram = false;
-        machine.Load({});
+        Load({});
         return;
     }
     if (halt == VokMachine::Halt::Budget || halt == VokMachine::Halt::Pause) {
@@ -183,6 +191,7 @@ void Firmware::RunSlice()
 void Firmware::Report(VokMachine::Halt halt)
 {
     using Halt = VokMachine::Halt;
+    if (halt == Halt::Ended || halt == Halt::Uncaught || halt == Halt::BadOpcode) endReported = true;
     switch (halt) {
     case Halt::Breakpoint:
     case Halt::Ended:
@@ -275,9 +284,11 @@ void Firmware::HandleCommand(std::uint8_t command)
             mode = Mode::Running;
             paceWall = Clock::now();
             paceVirtual = board.Now();
-        } else {
-            // Nothing to run: say so at once, or the PC would wait for a stop forever.
+        } else if (!endReported) {
+            // Nothing to run and the PC was never told: say so once, or it would wait
+            // for a stop forever. An end already reported is not reported again.
             SendMessage(kMessageStopped, {});
+            endReported = true;
         }
         break;
     case kStop:
@@ -303,6 +314,7 @@ void Firmware::Step()
     // Only a stopped program steps; a step asked for while a native waits inside the
     // machine (a terminal poll) is acknowledged without one.
     if (mode == Mode::Stopped && !inMachine && machine.CurrentState() == VokMachine::State::Ready) {
+        pauseRequested = false;   // a Stop before this step must not cut its terminal poll short
         inMachine = true;
         const VokMachine::Halt halt = machine.Run(1);
         inMachine = false;
@@ -333,7 +345,7 @@ void Firmware::HandleBlock()
             if (mode == Mode::Running) pauseRequested = true;
             mode = Mode::Stopped;
             if (inMachine) discardProgram = true;
-            else machine.Load({});
+            else Load({});
         }
         if (downloadAddress < 0 || downloadAddress + 16 > VirtualBoard::kEepromSize) return;
         std::copy(block.begin() + 2, block.begin() + 18, board.eeprom.begin() + downloadAddress);
@@ -434,9 +446,21 @@ void Firmware::TerminalText(std::span<const std::uint8_t> text)
 
 int Firmware::TerminalPoll()
 {
+    if (lastPollEmpty && lateCharacter < 0) {
+        // A program waiting for input polls without end: after an empty answer the next
+        // poll waits a little, or until the PC sends something, instead of spinning.
+        line.WaitAttention(Clock::now() + kPollBackoff);
+        while (line.Attention() && !pauseRequested) {
+            const int b = line.Receive(Clock::now());
+            if (b < 0) break;
+            HandleByte(static_cast<std::uint8_t>(b));
+        }
+        if (ShouldPause()) return -1;
+    }
     if (lateCharacter >= 0) {
         const int c = lateCharacter;
         lateCharacter = -1;
+        lastPollEmpty = false;
         return c;
     }
     SendByte(kTerminalPoll);
@@ -450,6 +474,7 @@ int Firmware::TerminalPoll()
         HandleByte(static_cast<std::uint8_t>(b));
     }
     pollOutstanding = false;
+    lastPollEmpty = pollAnswered && pollAnswer < 0;
     return pollAnswered ? pollAnswer : -1;
 }
 

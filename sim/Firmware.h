@@ -9,7 +9,10 @@
 // limit reports it), run, stop and step; and it sends its own messages (kComMessage,
 // type, escaped contents, 0x7E): stopped, terminal text, uncaught exception, unknown
 // opcode. Bytes it does not understand are ignored; a block that stops half-way is
-// dropped after a second.
+// dropped after a second. The end of a program is reported once: a Run after it is only
+// acknowledged (a Run with nothing to run whose end was never reported gets a stop).
+// After the PC answered a terminal poll with "nothing typed", the next poll waits 5 ms
+// or until the PC sends a byte, so a program waiting for input does not spin.
 //
 // Status activity byte: 0 stopped (waiting for commands), 1 running, 2 ended (main
 // returned, an exception went uncaught, or the machine faulted), 3 no program.
@@ -54,6 +57,7 @@ private:
     enum class Parse : std::uint8_t { Command, TerminalChar, Block };
 
     void StartUp();
+    void Load(std::span<const std::uint8_t> image);
     void RunSlice();
     void Report(VokMachine::Halt halt);
     void HandleByte(std::uint8_t byte);
@@ -83,6 +87,7 @@ private:
     bool inMachine = false;          // a native is waiting inside machine.Run
     bool pauseRequested = false;
     bool discardProgram = false;     // a download began while a native waited
+    bool endReported = false;        // the PC was told that the loaded program ended
     bool eepromDirty = false;
     int downloadAddress = -1;        // where the next image block goes; -1 before a first block
 
@@ -96,6 +101,7 @@ private:
     bool pollAnswered = false;
     int pollAnswer = -1;
     int lateCharacter = -1;          // an answer that came after its poll gave up
+    bool lastPollEmpty = false;      // the PC answered the last poll: nothing typed
 
     // Real-time pacing: wall clock and virtual time when the program last started running.
     IModuleSide::Clock::time_point paceWall;

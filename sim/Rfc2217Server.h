@@ -8,34 +8,53 @@
 // line's pacing is the module's option. Data bytes 255 are doubled both ways. A client
 // that goes away leaves DTR and RTS low.
 //
-// Listens on IPv4; the caller chooses the address (the command line defaults to
-// loopback). Construction binds and throws EError IDE-6 when it cannot; Serve runs the
-// sessions until Stop is called (from any thread).
+// Listens on every address the host resolves to (a name, an IPv4 or an IPv6 literal);
+// the caller chooses it (the command line defaults to loopback). Construction binds and
+// throws EError IDE-3 naming the address when it cannot (in use, unknown, not local).
+//
+// Threads: Serve runs on the caller's thread, accepting clients and feeding what a
+// client sends to the module as it arrives; a second thread it starts waits on the module
+// and sends what the module sends as it comes. While no client is connected the module's
+// bytes are dropped, as a line without a listener loses them. No wait is longer than a
+// tenth of a second, so after Stop (from any thread, also from a signal handler) Serve
+// returns within about that, whatever the client does.
 #pragma once
 
 #include "SimLine.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+class Rfc2217Session;
 
 class Rfc2217Server {
 public:
     // port 0: any free port (see Port()).
-    Rfc2217Server(std::shared_ptr<SimLine> module, const std::string& address, int port);
+    Rfc2217Server(std::shared_ptr<SimLine> module, const std::string& host, int port);
     ~Rfc2217Server();
     Rfc2217Server(const Rfc2217Server&) = delete;
     Rfc2217Server& operator=(const Rfc2217Server&) = delete;
 
     int Port() const { return boundPort; }
+    // True when every address it listens on is a loopback one.
+    bool LoopbackOnly() const { return loopbackOnly; }
     void Serve();
     void Stop() { stopping = true; }
 
 private:
-    void Session(int client);
+    void Listen(const std::string& host, int port);
+    void RunSession(int client);
+    void Pump();
 
     std::shared_ptr<SimLine> module;
-    int listener = -1;
+    std::vector<int> listeners;
     int boundPort = 0;
+    bool loopbackOnly = true;
     std::atomic<bool> stopping{false};
+
+    std::mutex sessionMutex;             // guards session, held by the pump while it forwards
+    Rfc2217Session* session = nullptr;   // the connected client, if any
 };

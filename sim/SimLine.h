@@ -3,8 +3,9 @@
 // It behaves as the real cable and module do: every byte the PC writes is echoed back to
 // the PC at once (the module's serial interface does that), then reaches the module; RTS
 // is looped back to DSR; a DTR pulse (raised, then lowered) resets the module, which then
-// sends its start-up bytes. The module runs on its own thread; the PC side may be used
-// from any one thread at a time. Nothing here blocks longer than the timeout it is given.
+// sends its start-up bytes. The module runs on its own thread; on the PC side one thread
+// may write and set the modem lines while another waits and reads (the RFC 2217 server
+// does). Nothing here blocks longer than the timeout it is given.
 #pragma once
 
 #include <chrono>

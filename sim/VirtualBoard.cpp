@@ -41,6 +41,15 @@ void VirtualBoard::FeedUart(int pin, std::uint8_t byte)
             s.received.push_back(byte);
 }
 
+void VirtualBoard::RecordUartSent(int pin, std::uint8_t byte)
+{
+    std::string& sent = uartSent[pin];
+    // A program may send for ever: the oldest bytes go, a sixteenth of the tail at a
+    // time, so that each byte is moved only a few times.
+    if (sent.size() >= kUartTail) sent.erase(0, sent.size() - kUartTail + kUartTail / 16);
+    sent.push_back(static_cast<char>(byte));
+}
+
 void VirtualBoard::StartTimer()
 {
     if (timerRunning) return;

@@ -77,8 +77,11 @@ public:
     Slot* SlotAt(int handle);
     std::array<Slot, kSlotCount> slots;
 
-    // Bytes every Uart transmitter has sent, by pin, for whoever watches the pins.
+    // Bytes every Uart transmitter has sent, by pin, for whoever watches the pins: the
+    // last kUartTail of them (what a window can show), never more.
+    static constexpr std::size_t kUartTail = 64 * 1024;
     std::array<std::string, kPinCount> uartSent;
+    void RecordUartSent(int pin, std::uint8_t byte);
 
 private:
     std::array<Pin, kPinCount> pins;

@@ -6,6 +6,7 @@
 #include "Bytecode.h"
 #include "Words.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 constexpr std::uint32_t kNull = 0;
 
 inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); }
+
+// Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
+constexpr std::uint64_t kScansPerInstruction = 8;
 
 } // namespace
 
@@ -127,6 +131,9 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             break;
         }
         case Vok::invokevirtual: {
+            // The receiver lies below the parameters; a count reaching below the stack's
+            // base is a broken image (rsp >= lo here).
+            if (OPERAND8() > rsp - lo) SLOW(Fault(m[rpc], rpc));
             const std::uint32_t receiver = LoadWord(m + rsp - OPERAND8());
             if (receiver == kNull) VM_ERROR(2);
             const std::uint32_t record = LoadWord(m + receiver) + m[rpc + 2];
@@ -135,9 +142,13 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         case Vok::invokestatic: {
             const std::uint32_t record = OPERAND16();
             const std::uint32_t parameterWords = (m[record] & 0x7F) >> 1;
+            // Natives, too few words for the parameters and no room for the frame go the
+            // slow way, which faults or raises the error. Compared before subtracting:
+            // the new frame pointer must not wrap below zero.
+            if ((m[record + 2] & 0x80) || rsp - lo < 2 * parameterWords) SLOW(Invoke(record, rpc + 3));
             const std::uint32_t newFp = rsp - 2 * parameterWords;
             const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + 1] >> 1));
-            if ((m[record + 2] & 0x80) || newFp < lo || linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
+            if (linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
             std::memset(m + rsp, 0, linkAt - rsp);
             StoreWord(m + linkAt, static_cast<std::uint16_t>(rmethod));
             StoreWord(m + linkAt + 2, static_cast<std::uint16_t>(rfp));
@@ -360,13 +371,17 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             const std::uint16_t key = POP();
             const std::uint32_t pairs = LoadWord(m + rpc + 3);
             std::uint32_t at = rpc + 1;
-            for (std::uint32_t k = 0; k < pairs; ++k) {
+            std::uint32_t k = 0;
+            for (; k < pairs; ++k) {
                 const std::uint32_t pair = (rpc + 5 + 4 * k) & 0xFFFF;
                 if (LoadWord(m + pair) == key) {
                     at = pair + 2;
                     break;
                 }
             }
+            // A long scan is charged to the budget (it takes the module time too), so that
+            // an image's 65535 pairs cannot make a slice last for seconds.
+            left -= std::min<std::uint64_t>(left, k / kScansPerInstruction);
             rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
             break;
         }
@@ -378,6 +393,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 
     resume:
         LOAD();
+        left -= std::min(left, extraWork / kScansPerInstruction);
+        extraWork = 0;
         if (pendingHalt != Halt::Budget) break;
     }
     if (pendingHalt == Halt::Budget) SAVE();

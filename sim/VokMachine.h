@@ -10,11 +10,17 @@
 // The machine never trusts the image: every address it forms is a 16-bit value (or the
 // sum of two) and the host buffer behind the RAM is large enough for any of them, so a
 // hostile image can only make the program misbehave or fault, never touch host memory.
+// Nothing is subtracted from an address unchecked: the stack pointer is between its
+// base (at least 20) and its limit when an instruction starts, so an instruction's own
+// few pops stay inside, and counts taken from the image (a call's parameters, the
+// receiver's depth) are compared with the stack's depth before they are used.
 // Program faults it cannot hand to the program (an opcode it does not carry out, a
 // broken stack) end the run with Halt::BadOpcode; built-in errors go to
 // Throwable.throwVMException, so the program can catch them.
 //
-// Run executes up to a budget of instructions and says why it stopped. Breakpoints are
+// Run executes up to a budget of instructions and says why it stopped. A native that was
+// waiting when the io asked for a pause (a terminal poll cut short by a Stop) and has no
+// result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
 // checked only when some are set (a separate instance of the loop). One thread at a time.
 #pragma once
 
@@ -126,6 +132,7 @@ private:
     std::uint64_t executed = 0;
     std::uint64_t sliceLeft = 0;      // budget left in the running slice (for natives' time)
     std::uint64_t nanosCarried = 0;
+    std::uint64_t extraWork = 0;      // scan steps a slow path took, charged to the budget
 
     // The operands of the last int addition or subtraction, for CPU.carry.
     std::uint16_t carryA = 0, carryB = 0;

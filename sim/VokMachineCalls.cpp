@@ -55,6 +55,7 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;
     nanosCarried = 0;
+    extraWork = 0;
     usingReserve = false;
     carryA = carryB = 0;
     carrySubtract = false;
@@ -232,9 +233,11 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
     std::uint32_t frameMethod = method, frameFp = fp;
     for (int depth = 0; depth < 16384; ++depth) {
         const std::uint32_t locals = 2 * static_cast<std::uint32_t>(LocalWords(frameMethod));
+        ++extraWork;
         if (mem[frameMethod] & 0x80) {
             const std::uint32_t table = LoadWord(&mem[frameMethod + 5]);
             const int count = mem[table];
+            extraWork += static_cast<std::uint64_t>(count);
             for (int i = 0; i < count; ++i) {
                 const std::uint8_t* entry = &mem[table + 1 + 8 * i];
                 if (LoadWord(entry) <= key && key < LoadWord(entry + 2) &&

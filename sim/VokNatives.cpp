@@ -36,6 +36,7 @@ struct VokMachine::NativeCall {
     std::uint32_t at;        // the invoke instruction
     int result = -0x10000;   // none
     int error = 0;           // a built-in error to raise instead
+    bool again = false;      // paused before it had a result: the call is made again
     bool Fail(int code) { error = code; return false; }
 };
 
@@ -63,7 +64,14 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
     pc = callPc + 3;
 
     bool known = NativePins(call) || NativeTime(call) || NativeMemory(call) || NativePeripherals(call);
-    if (pendingHalt != Halt::Budget) return;   // returnTwo ended the program, a fault
+    if (call.again) {
+        // Stopped while it waited: pc stays at the call, so that going on makes it again
+        // instead of running on without the result the program expects on its stack.
+        sp += 2 * words;
+        pc = callPc;
+        return;
+    }
+    if (pendingHalt != Halt::Budget && pendingHalt != Halt::Pause) return;   // returnTwo ended the program, a fault
     if (!known && call.error == 0) {
         Fault(mem[callPc & 0xFFFF], callPc);
         return;
@@ -213,7 +221,10 @@ bool VokMachine::NativeTime(NativeCall& call)
     }
     case getByte:
         call.result = io.TerminalPoll();
-        if (io.ShouldPause()) pendingHalt = Halt::Pause;
+        if (io.ShouldPause()) {
+            pendingHalt = Halt::Pause;
+            call.again = call.result < 0;
+        }
         return true;
     default:
         return false;
@@ -352,7 +363,7 @@ void VokMachine::ServePeripherals()
                     s.since = board.Now();
                     break;
                 }
-                board.uartSent[s.pin].push_back(static_cast<char>(mem[s.array + 6 + read]));
+                board.RecordUartSent(s.pin, mem[s.array + 6 + read]);
                 read = static_cast<std::uint8_t>(read + 1 == size ? 0 : read + 1);
                 s.since += byteTime;
             }

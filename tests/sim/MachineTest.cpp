@@ -1,5 +1,6 @@
 // The VOK machine on hand-made images: one row per opcode case, then faults, stack and
 // heap exhaustion, and images nobody linked.
+#include "CraftedImage.h"
 #include "SimTestSupport.h"
 #include "Words.h"
 
@@ -102,6 +103,13 @@ std::vector<std::uint8_t> LookupSwitch()
 
 class Opcodes : public ::testing::TestWithParam<OpcodeCase> {};
 
+// A world with nothing in it, for machines the tests look into.
+class QuietIo : public IModuleIo {
+    void TerminalText(std::span<const std::uint8_t>) override {}
+    int TerminalPoll() override { return -1; }
+    bool ShouldPause() override { return false; }
+};
+
 } // namespace
 
 TEST_P(Opcodes, LeaveTheirResultInStaticZero)
@@ -112,11 +120,7 @@ TEST_P(Opcodes, LeaveTheirResultInStaticZero)
     const DirectRunResult r = RunImageDirect(image.bytes, {}, board);
     ASSERT_EQ(r.outcome, Outcome::Ended) << "opcode " << r.faultOpcode << " at " << r.faultPc;
     // Run again on a machine we can look into.
-    class Quiet : public IModuleIo {
-        void TerminalText(std::span<const std::uint8_t>) override {}
-        int TerminalPoll() override { return -1; }
-        bool ShouldPause() override { return false; }
-    } io;
+    QuietIo io;
     VokMachine machine(board, io);
     machine.Load(image.bytes);
     machine.Run(100000);
@@ -197,6 +201,47 @@ TEST(MachineFaults, InstructionsTheMachineDoesNotCarryOutAreReported)
     }
 }
 
+// Calls whose parameter counts reach below the stack's base: the image is broken, and
+// the machine must say so instead of forming a frame outside its memory.
+TEST(MachineFaults, CallsReachingBelowTheStackFault)
+{
+    struct {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        int helperRecordByte;   // the helper's parameter count, doubled
+    } cases[] = {
+        {"invokestatic of 63 parameters on an empty stack", {V(Vok::invokestatic), 0, TinyImage::kHelperRecord}, 126},
+        {"invokestatic of 10 parameters on an empty stack", {V(Vok::invokestatic), 0, TinyImage::kHelperRecord}, 20},
+        {"invokevirtual receiver 255 bytes down", {V(Vok::invokevirtual), 255, 0}, 2},
+        {"invokevirtual receiver 20 bytes down", {V(Vok::invokevirtual), 20, 0}, 2},
+    };
+    for (const auto& c : cases) {
+        TinyImage image(c.code);
+        image.bytes[TinyImage::kHelperRecord] = static_cast<std::uint8_t>(c.helperRecordByte);
+        ASSERT_LT(image.bytes.size(), 126u) << "the stack starts close to address 0";
+        const DirectRunResult r = RunImageDirect(image.bytes);
+        EXPECT_EQ(r.outcome, Outcome::BadOpcode) << c.name;
+        EXPECT_EQ(r.faultOpcode, c.code[c.code.size() - 3]) << c.name;
+    }
+}
+
+// A lookupswitch of 65535 pairs in a loop: its scans are charged to the budget, so a
+// slice of the module's stays short and the firmware gets to its commands.
+TEST(MachineFaults, LongSwitchScansCountAgainstTheBudget)
+{
+    // L: iinc 1 1; sipush 0x7777; lookupswitch default L, 65535 pairs (none matches).
+    TinyImage image({V(Vok::iinc), 1, 1, V(Vok::sipush), 0x77, 0x77, V(Vok::lookupswitch), 0xFF, 0xF9, 0xFF, 0xFF});
+    VirtualBoard board;
+    QuietIo io;
+    VokMachine machine(board, io);
+    machine.Load(image.bytes);
+    constexpr std::uint64_t budget = 100'000;
+    EXPECT_EQ(machine.Run(budget), VokMachine::Halt::Budget);
+    const int rounds = machine.Word(machine.Fp() + 2);
+    EXPECT_GE(rounds, 1);
+    EXPECT_LE(rounds, static_cast<int>(budget * 8 / 65535 + 1)) << "a scan of 65535 pairs cost one instruction";
+}
+
 TEST(MachineFaults, CorruptHeadersAndEmptyImages)
 {
     EXPECT_EQ(RunImageDirect({}).outcome, Outcome::NoProgram);
@@ -254,4 +299,37 @@ TEST(MachineFaults, DamagedImagesEndOrFaultButNeverCrash)
         const DirectRunResult r = RunImageDirect(image, options);
         EXPECT_LE(r.instructions, options.budget);
     }
+}
+
+// Images whose method records are made up: calls with any parameter and local counts,
+// natives, exception tables. The fuzzer explores these further.
+TEST(MachineFaults, CraftedMethodRecordsEndOrFaultButNeverCrash)
+{
+    std::mt19937 random(2217);
+    DirectRunOptions options;
+    options.budget = 20'000;
+    options.terminalInput = "typed";
+    int ran = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> input(16 + random() % 300);
+        for (std::uint8_t& b : input) b = static_cast<std::uint8_t>(random());
+        const DirectRunResult r = RunImageDirect(CraftedImage(input).bytes, options);
+        EXPECT_LE(r.instructions, options.budget);
+        if (r.instructions > 0) ++ran;
+    }
+    EXPECT_GT(ran, 1000) << "most images must get past their header";
+}
+
+// A program that sends on a Uart for ever: the board keeps what a window can show.
+TEST(Board, UartRecordKeepsOnlyTheLatestBytes)
+{
+    VirtualBoard board;
+    const std::size_t total = 3 * VirtualBoard::kUartTail + 12345;
+    for (std::size_t i = 0; i < total; ++i) board.RecordUartSent(5, static_cast<std::uint8_t>(i % 251));
+    const std::string& sent = board.uartSent[5];
+    EXPECT_LE(sent.size(), VirtualBoard::kUartTail);
+    EXPECT_GE(sent.size(), VirtualBoard::kUartTail / 2);
+    for (std::size_t k = 0; k < sent.size(); ++k)
+        ASSERT_EQ(static_cast<std::uint8_t>(sent[k]), (total - sent.size() + k) % 251) << k;
+    EXPECT_TRUE(board.uartSent[4].empty());
 }

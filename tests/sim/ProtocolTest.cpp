@@ -3,6 +3,8 @@
 #include "SimTestSupport.h"
 #include "SimulatedModule.h"
 
+#include "Bytecode.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -27,6 +29,40 @@ protected:
             }
             text.append(m.begin() + 1, m.end());
         }
+    }
+    // Answers each terminal poll with the next typed character (0x13 once they are
+    // used up) and collects the terminal text until another message ends it.
+    std::string AnswerPollsUntilStop(const std::string& typed, Bytes* last = nullptr)
+    {
+        std::size_t next = 0;
+        std::string text;
+        for (;;) {
+            const int b = wire.Next();
+            if (b < 0) return text + "(silence)";
+            if (b == 0x11) {
+                if (next < typed.size()) wire.Send({0x12, static_cast<std::uint8_t>(typed[next++])});
+                else wire.Send({0x13});
+                continue;
+            }
+            if (b != 0x05) return text + "(stray byte)";
+            Bytes m;
+            int c;
+            while ((c = wire.Next()) >= 0 && c != 0x7E) m.push_back(static_cast<std::uint8_t>(c));
+            if (m.empty() || m[0] != 3) {
+                if (last) *last = m;
+                return text;
+            }
+            text.append(m.begin() + 1, m.end());
+        }
+    }
+    // Downloads Echo, runs it and takes its prompt; it then polls the terminal.
+    void StartEcho()
+    {
+        wire.ResetForDebugging();
+        wire.Download(LinkImage("Echo", kProjectsDir + "/Echo"), false);
+        wire.ResetToRun();
+        EXPECT_EQ(wire.Message()[0], 3);
+        EXPECT_EQ(wire.Message(), (Bytes{3, '\n'}));
     }
     ModuleWire wire;
 };
@@ -142,9 +178,9 @@ TEST_F(Protocol, BreakpointStopsARunningProgramWithAStopMessage)
     wire.Command(0x04);
     EXPECT_EQ(TextUntilStop(), "Hello from the Corvane Brelk!\n1 + 2 + ... + 10 = 55\n");
     EXPECT_EQ(wire.QueryStatus().activity, 2);
-    // Run once more: nothing to run, the stop comes at once.
+    // Run once more: the end was reported already, so the run is only acknowledged.
     wire.Command(0x04);
-    EXPECT_EQ(wire.Message(), Bytes{2});
+    EXPECT_TRUE(wire.Silent(300ms));
 }
 
 TEST_F(Protocol, StopHaltsARunningProgramAndMemoryShowsItsStatics)
@@ -261,6 +297,82 @@ TEST_F(Protocol, UnansweredPollGivesUpAfterAQuarterSecond)
     int b = wire.Next();
     while (b == 0x11 || b == 0x06) b = wire.Next();
     EXPECT_EQ(b, 0x86);
+}
+
+// A Stop that comes while the program waits for its terminal poll's answer leaves the
+// program at the call; after Run it reads exactly what is typed, whatever became of the
+// poll the Stop cut short.
+TEST_F(Protocol, StopDuringATerminalPollLosesNoInputAndInventsNone)
+{
+    struct Case {
+        const char* name;
+        Bytes lateAnswer;     // the PC's answer to the cut-short poll, after the Stop
+        std::string typed;    // what the PC answers the polls after Run with
+    };
+    const Case cases[] = {
+        {"poll never answered", {}, "hi\r\r"},
+        {"answered empty after the stop", {0x13}, "hi\r\r"},
+        {"answered with a character after the stop", {0x12, 'h'}, "i\r\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEcho();
+        ASSERT_EQ(wire.Next(), 0x11);
+        wire.line->Write(Bytes{0x06});
+        // The poll gives up after 250 ms and comes again: a slow test may see another.
+        int b = wire.Next();
+        while (b == 0x11 || b == 0x06) b = wire.Next();
+        ASSERT_EQ(b, 0x86);
+        if (!c.lateAnswer.empty()) wire.Send(c.lateAnswer);
+        EXPECT_TRUE(wire.Silent(100ms));
+        const auto stopped = wire.QueryStatus();
+        EXPECT_EQ(stopped.activity, 0);
+        EXPECT_EQ(stopped.opcode, static_cast<int>(Vok::invokestatic)) << "stopped at the call";
+        wire.Command(0x04);
+        Bytes last;
+        EXPECT_EQ(AnswerPollsUntilStop(c.typed, &last), "Backwards: ih\n2 characters, first one code 104\nBye.\n");
+        EXPECT_EQ(last, Bytes{2});
+    }
+}
+
+// The end of a program is reported once; a module that never reported one (it has no
+// program) says so on the first Run, so that the PC does not wait for ever.
+TEST_F(Protocol, RunAfterTheEndIsOnlyAcknowledged)
+{
+    wire.ResetForDebugging();
+    wire.Command(0x04);
+    EXPECT_EQ(wire.Message(), Bytes{2}) << "no program: the first run says so";
+    wire.Command(0x04);
+    EXPECT_TRUE(wire.Silent(300ms));
+
+    const Bytes uncaught = LinkImage("Uncaught", kProgramsDir);
+    wire.Download(uncaught, false);
+    wire.ResetToRun();
+    Bytes last;
+    EXPECT_EQ(TextUntilStop(&last), "before\n");
+    EXPECT_EQ(last.at(0), 4);
+    wire.Command(0x04);
+    EXPECT_TRUE(wire.Silent(300ms)) << "the uncaught exception ended it";
+    EXPECT_EQ(wire.QueryStatus().activity, 2);
+}
+
+// A program waiting for input is polled "nothing typed" again and again: the module
+// waits a little between such polls instead of keeping a core busy, and still takes
+// what is typed at once. (Apart at least 5 ms: about 60 polls in 300 ms; spinning
+// gives thousands.)
+TEST_F(Protocol, AProgramWaitingForInputDoesNotSpin)
+{
+    StartEcho();
+    int polls = 0;
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+        const int b = wire.Next(300ms);
+        ASSERT_EQ(b, 0x11);
+        ++polls;
+        wire.Send({0x13});
+    }
+    EXPECT_LT(polls, 150);
+    EXPECT_EQ(AnswerPollsUntilStop("ok\r\r"), "Backwards: ko\n2 characters, first one code 111\nBye.\n");
 }
 
 TEST_F(Protocol, BadBlocksAreNotAcknowledged)

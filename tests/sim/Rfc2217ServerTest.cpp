@@ -66,14 +66,17 @@ bool Contains(const Bytes& haystack, const Bytes& needle)
 
 class Rfc2217 : public ::testing::Test {
 protected:
-    Rfc2217() : module(MakeSimulatedModule()), server(module, "127.0.0.1", 0)
-    {
-        thread = std::thread([this] { server.Serve(); });
-    }
+    Rfc2217() : module(MakeSimulatedModule()), server(module, "127.0.0.1", 0) {}
     ~Rfc2217() override
     {
         server.Stop();
-        thread.join();
+        if (thread.joinable()) thread.join();
+    }
+    // Serving takes every byte the module sends: a test that talks to the module on its
+    // own line does so before.
+    void Serve()
+    {
+        thread = std::thread([this] { server.Serve(); });
     }
     std::shared_ptr<SimLine> module;
     Rfc2217Server server;
@@ -84,6 +87,7 @@ protected:
 
 TEST_F(Rfc2217, NegotiatesComPortAndReportsDsrFromRts)
 {
+    Serve();
     Client c(server.Port());
     ASSERT_TRUE(c.connected);
     c.Send({IAC, WILL, 44, IAC, DO, 0, IAC, WILL, 0});
@@ -109,6 +113,7 @@ TEST_F(Rfc2217, DtrPulseResetsTheModuleAndDataTravelsWith255Doubled)
         wire.ResetForDebugging();
         wire.Download(LinkImage("Hello", kProjectsDir + "/Hello"), true);
     }
+    Serve();
     Client c(server.Port());
     ASSERT_TRUE(c.connected);
     c.ComPort(5, 8);
@@ -136,6 +141,7 @@ TEST_F(Rfc2217, DtrPulseResetsTheModuleAndDataTravelsWith255Doubled)
 
 TEST_F(Rfc2217, OneClientAtATimeAndANewOneAfterTheFirstLeaves)
 {
+    Serve();
     auto first = std::make_unique<Client>(server.Port());
     ASSERT_TRUE(first->connected);
     first->Send({IAC, WILL, 44});
@@ -152,6 +158,7 @@ TEST_F(Rfc2217, OneClientAtATimeAndANewOneAfterTheFirstLeaves)
 
 TEST_F(Rfc2217, AClientThatComesBackAtOnceIsServedAgain)
 {
+    Serve();
     // A port search closes the port and opens it again straight away; the server must
     // see the old connection end before it judges the new one.
     for (int round = 0; round < 10; ++round) {
@@ -169,7 +176,36 @@ TEST_F(Rfc2217, AClientThatComesBackAtOnceIsServedAgain)
     }
 }
 
-TEST(Rfc2217Address, RefusesAnAddressItCannotBind)
+TEST_F(Rfc2217, WhatTheModuleSendsWithoutAClientIsLost)
 {
-    EXPECT_ERROR(Rfc2217Server(MakeSimulatedModule(), "not-an-address", 0), IDE, 6);
+    Serve();
+    // Echoes of bytes written on the module's own line, while nobody is connected.
+    module->Write(Bytes{0x41, 0x42, 0x43});
+    for (int i = 0; i < 200 && module->Available() > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(module->Available(), 0u) << "dropped while nobody listens";
+    module->Write(Bytes{0x44});
+    Client c(server.Port());
+    ASSERT_TRUE(c.connected);
+    EXPECT_TRUE(c.Collect().empty()) << "nothing from before the client came";
+    c.Send({0x45});
+    EXPECT_EQ(c.Collect(), Bytes{0x45}) << "the client's own echo";
+}
+
+TEST(Rfc2217Address, RefusesAddressesItCannotListenOn)
+{
+    const Rfc2217Server first(MakeSimulatedModule(), "127.0.0.1", 0);
+    const std::string inUse = "127.0.0.1:" + std::to_string(first.Port());
+    const EError error = ErrorOf([&] { Rfc2217Server(MakeSimulatedModule(), "127.0.0.1", first.Port()); });
+    EXPECT_TRUE(error.Is(IDE, 3)) << error.Text();
+    EXPECT_NE(std::string(error.Message()).find(inUse), std::string::npos) << error.Message();
+    EXPECT_NE(std::string(error.Message()).find("in use"), std::string::npos) << error.Message();
+    EXPECT_ERROR(Rfc2217Server(MakeSimulatedModule(), "not-an-address.invalid", 0), IDE, 3);
+    EXPECT_ERROR(Rfc2217Server(MakeSimulatedModule(), "", 0), IDE, 3);
+}
+
+TEST(Rfc2217Address, KnowsWhetherItListensOnLoopbackOnly)
+{
+    EXPECT_TRUE(Rfc2217Server(MakeSimulatedModule(), "127.0.0.1", 0).LoopbackOnly());
+    EXPECT_TRUE(Rfc2217Server(MakeSimulatedModule(), "localhost", 0).LoopbackOnly());
+    EXPECT_FALSE(Rfc2217Server(MakeSimulatedModule(), "0.0.0.0", 0).LoopbackOnly());
 }
