@@ -524,7 +524,7 @@ TEST_P(EndToEnd, AFloodOfTextArrivesWholeAndTheEndOnce)
 
 // Stop while the program waits for a typed character, then type and run on: the
 // program reads exactly what was typed.
-TEST_P(EndToEnd, DISABLED_StopWhileTheProgramWaitsForInputThenRunReadsWhatWasTyped)
+TEST_P(EndToEnd, StopWhileTheProgramWaitsForInputThenRunReadsWhatWasTyped)
 {
     Link("Echo", kProjectsDir + "/Echo");
     StartDebugging();
