@@ -98,7 +98,7 @@ int RunCommand(const Arguments& args)
             std::fprintf(stderr, "brelk run: unknown option '%s'\n\n%s", a.Current().c_str(), kRunUsage);
             return 2;
         } else if (mainClass.empty()) {
-            mainClass = InternalClassName(a.Current());
+            mainClass = a.Current();
         } else {
             std::fprintf(stderr, "brelk run: more than one main class ('%s')\n", a.Current().c_str());
             return 2;
@@ -108,6 +108,7 @@ int RunCommand(const Arguments& args)
         std::fprintf(stderr, "brelk run: which class is the main class?\n\n%s", kRunUsage);
         return 2;
     }
+    if (!ResolveMainClass(mainClass, classPath, "run")) return 2;
 
     InterruptGuard interrupt;
     try {

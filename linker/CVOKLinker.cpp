@@ -8,6 +8,7 @@
 #include "Status.h"
 #include "tOptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -102,7 +103,7 @@ CJavaClass& CVOKLinker::FindOrLoadClass(const std::string& className)
 
 CJavaClass& CVOKLinker::LoadClass(const std::string& className)
 {
-    if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "");
+    if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "not a class name");
     auto loaded = std::make_unique<CJavaClass>(className, classPath);
     if (Options.debugLinker) DebugMessage("Linker: loading class %s.", className.c_str());
     loaded->Load();
@@ -129,6 +130,17 @@ CJavaClass& CVOKLinker::LoadReferenced(const std::string& className)
         if (e.Is(LNK, 1) || e.Is(SYS, 30)) throw;
         throw EError(LNK, 3, className);
     }
+}
+
+int CVOKLinker::StackAndHeapRoom() const
+{
+    // The statics sit at kModuleMemory - StaticSize() - 1 upwards.
+    return kModuleMemory - std::max(stackBase, ImageSize()) - staticSize - 1;
+}
+
+int CVOKLinker::MemoryShortfall() const
+{
+    return std::max(0, kMinimumStackAndHeap - StackAndHeapRoom());
 }
 
 CJavaClass& CVOKLinker::ClassAt(int i) const
