@@ -91,7 +91,7 @@ int LinkCommand(const Arguments& args)
                         (folder / "vok.bin").c_str());
         return 0;
     } catch (const EError& e) {
-        std::fputs(e.Text(), stderr);
+        std::fputs(e.FullText().c_str(), stderr);
         return 2;
     }
 }

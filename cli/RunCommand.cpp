@@ -150,7 +150,7 @@ int RunCommand(const Arguments& args)
         return 0;
     } catch (const EError& e) {
         std::fflush(stdout);
-        std::fputs(e.Text(), stderr);
+        std::fputs(e.FullText().c_str(), stderr);
         return 2;
     }
 }

@@ -38,6 +38,11 @@ void EError::ReportError() const
         AppendStatusLine(detail, std::make_unique<TLineInfo>(category, code));
 }
 
+std::string EError::FullText() const
+{
+    return detail[0] ? std::string(text) + detail + "\n" : std::string(text);
+}
+
 EError& EError::WithDetail(const std::string& text)
 {
     std::snprintf(detail, sizeof detail, "%s", text.c_str());

@@ -42,6 +42,8 @@ public:
     // `throw EError(...).WithDetail(...)`.
     EError& WithDetail(const std::string& text);
     const char* Detail() const { return detail; }
+    // Text() followed by the detail as a line of its own, for a terminal.
+    std::string FullText() const;
 
     // "[ Error IDE-0002] Unable to open file `a.txt'.\n"
     const char* Text() const { return text; }

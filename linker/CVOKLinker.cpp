@@ -121,14 +121,15 @@ int CVOKLinker::ClassIndex(const std::string& className)
 }
 
 // A class reached from code or a catch type: its load failure is reported as LNK-3
-// with its name. Hitting the class limit or running out of memory is said as such.
+// with its name, and the reader's error as the detail (which files were tried, and
+// why they failed). Hitting the class limit or running out of memory is said as such.
 CJavaClass& CVOKLinker::LoadReferenced(const std::string& className)
 {
     try {
         return FindOrLoadClass(className);
     } catch (const EError& e) {
         if (e.Is(LNK, 1) || e.Is(SYS, 30)) throw;
-        throw EError(LNK, 3, className);
+        throw EError(LNK, 3, className).WithDetail(e.Message());
     }
 }
 

@@ -178,6 +178,8 @@ TEST_F(EErrorReport, ADetailFollowsWithTheSameRecord)
         ASSERT_NE(line.info, nullptr);
         EXPECT_TRUE(line.info->category == IDE && line.info->code == 50);
     }
+    EXPECT_EQ(EError(IDE, 50).WithDetail("d").FullText(), "[ Error IDE-0050] Error loading the project file.\nd\n");
+    EXPECT_EQ(EError(IDE, 50).FullText(), "[ Error IDE-0050] Error loading the project file.\n");
     const std::string longDetail(3000, 'd');
     EXPECT_EQ(std::string(EError(IDE, 50).WithDetail(longDetail).Detail()), longDetail.substr(0, 1023));
 }
