@@ -69,7 +69,7 @@ std::string WithClassLibrary(const std::string& classPath)
 {
     for (const std::string& entry : SplitPathList(classPath)) {
         std::error_code ec;
-        if (fs::exists(fs::path(entry) / "java/lang/Object.class", ec))
+        if (fs::is_regular_file(fs::path(entry) / "java/lang/Object.class", ec))
             return classPath;
     }
     std::string library = InstallDir() + "/lib";

@@ -198,6 +198,8 @@ TEST_F(BrelkLink, NamesThatAreNotClassFilesArePassedOver)
         SCOPED_TRACE(SpecialFileName(kind));
         const fs::path odd = dir / SpecialFileName(kind);
         ASSERT_TRUE(MakeSpecialFile(kind, odd / "Hello.class"));
+        // Nor does such a name stand for the class library.
+        ASSERT_TRUE(MakeSpecialFile(kind, odd / "java/lang/Object.class"));
         Result passed = Brelk("link Hello --classpath '" + odd.string() + ";" + hello + "' -o " +
                               (dir / "x.vok").string());
         EXPECT_EQ(passed.status, 0) << passed.err;
