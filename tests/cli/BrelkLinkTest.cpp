@@ -178,6 +178,10 @@ TEST_F(BrelkLink, MainClassesGivenAsPaths)
         {"link ./out" + image, dir, 2, "brelk link: './out' is a path, and ./out.class cannot be read"},
         {"link wrong/Other.class" + image, dir, 2,
          "brelk link: wrong/Other.class holds the class Hello, which belongs in <folder>/Hello.class"},
+        // A class in a package: its folder is the one above the package's.
+        {"link big/demo/Blink.class" + image, fs::path(BIG_PROGRAMS).parent_path(), 0, ""},
+        {"link ./Blink" + image, fs::path(BIG_PROGRAMS) / "demo", 2,
+         "brelk link: ./Blink.class holds the class demo.Blink, which belongs in <folder>/demo/Blink.class"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
