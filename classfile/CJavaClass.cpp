@@ -2,12 +2,11 @@
 
 #include "EError.h"
 #include "PathList.h"
+#include "RegularFile.h"
 #include "Status.h"
 #include "tOptions.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 // Big-endian reads over the whole file in memory; a read past its end is JVM-20.
 class CJavaClass::Reader {
@@ -60,12 +59,6 @@ namespace {
 
 const std::string kEmpty;
 
-std::vector<std::uint8_t> ReadWholeFile(std::ifstream& file)
-{
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file),
-                                     std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 CJavaClass::CJavaClass(std::string name, std::string path)
@@ -80,29 +73,24 @@ void CJavaClass::Load()
 {
     if (Options.debugClassLoader)
         DebugMessage("ClassLoader: Loading class file `%s'\n", className.c_str());
-    std::string candidate;
-    std::ifstream file;
+    // Every candidate that could not be read, with the reason, for the error.
+    std::string tried;
     for (const std::string& entry : SplitPathList(classPath)) {
         if (entry.empty()) continue;   // whatever the splitter keeps, an empty entry names no folder
-        candidate = entry;
+        std::string candidate = entry;
         if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
         candidate += className + ".class";
         if (Options.debugClassLoader)
             DebugMessage("ClassLoader: Trying file `%s'\n", candidate.c_str());
-        file.open(candidate, std::ios::binary);
-        if (file.is_open()) break;
+        // A folder, FIFO or device of that name is not the class: the search goes on.
+        RegularFileContents file = ReadRegularFile(candidate, kMaxClassFileSize);
+        if (file.Read()) {
+            LoadFrom(file.bytes, candidate);
+            return;
+        }
+        tried += (tried.empty() ? "" : "; ") + candidate + ": " + file.problem;
     }
-    if (!file.is_open())
-        throw EError(JVM, 17, className, candidate);
-
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes = ReadWholeFile(file);
-    } catch (const std::bad_alloc&) {
-        throw EError(SYS, 30);
-    }
-    file.close();
-    LoadFrom(bytes, candidate);
+    throw EError(JVM, 17, className, tried);
 }
 
 void CJavaClass::LoadFrom(const std::vector<std::uint8_t>& bytes, std::string filePath)

@@ -91,6 +91,11 @@ struct InstanceFieldEntry {
 
 class CJavaClass : public CObject {
 public:
+    // The largest image is 65535 bytes. A class file holds its code and strings plus
+    // names, descriptors and debug tables, a few times that at most: 1 MB is far above
+    // any class that could fit on the module and still small enough to read at once.
+    static constexpr std::size_t kMaxClassFileSize = 1024 * 1024;
+
     CJavaClass(std::string className, std::string classPath);
     ~CJavaClass() override;
     CJavaClass(const CJavaClass&) = delete;
@@ -112,6 +117,8 @@ public:
     const std::string& ClassName() const { return className; }
     const std::string& DottedName() const { return dottedName; }
     const std::string& ClassFilePath() const { return classFilePath; }
+    // The name the class file itself declares (this_class); loaded classes only.
+    const std::string& DeclaredName() const { return ClassNameAt(thisClass); }
     bool HasSuperclass() const { return superClass != 0; }
     // The superclass's internal name; "" for the root class.
     const std::string& SuperclassName() const;

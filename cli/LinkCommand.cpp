@@ -22,7 +22,9 @@ const char* const kLinkUsage =
     "Usage: brelk link MainClass --classpath \"DIR;DIR...\" [-o FILE.vok] [--listing]\n"
     "\n"
     "Links MainClass (e.g. Hello or com.acme.Blink) and every class it uses into a VOK\n"
-    "image for the module, writes the image and prints a memory report.\n"
+    "image for the module, writes the image and prints a memory report. MainClass may\n"
+    "also be the path of its class file (out/Hello.class, ./Hello): the folder that\n"
+    "holds the class then goes in front of the class path.\n"
     "\n"
     "Options:\n"
     "  --classpath PATH  folders holding the class files, separated by ';'; the module's\n"
@@ -60,7 +62,7 @@ int LinkCommand(const Arguments& args)
             std::fprintf(stderr, "brelk link: unknown option '%s'\n\n%s", a.Current().c_str(), kLinkUsage);
             return 2;
         } else if (o.mainClass.empty()) {
-            o.mainClass = InternalClassName(a.Current());
+            o.mainClass = a.Current();
         } else {
             std::fprintf(stderr, "brelk link: more than one main class ('%s')\n", a.Current().c_str());
             return 2;
@@ -70,6 +72,7 @@ int LinkCommand(const Arguments& args)
         std::fprintf(stderr, "brelk link: which class is the main class?\n\n%s", kLinkUsage);
         return 2;
     }
+    if (!ResolveMainClass(o.mainClass, o.classPath, "link")) return 2;
     if (o.output.empty())
         o.output = fs::path(o.mainClass).filename().string() + ".vok";
 
@@ -88,7 +91,7 @@ int LinkCommand(const Arguments& args)
                         (folder / "vok.bin").c_str());
         return 0;
     } catch (const EError& e) {
-        std::fputs(e.Text(), stderr);
+        std::fputs(e.FullText().c_str(), stderr);
         return 2;
     }
 }

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int kModuleMemory = CVOKLinker::kModuleMemory;
+
+} // namespace
+
 void PrintMemoryReport(const CVOKLinker& linker, const std::string& imageName, std::FILE* out)
 {
     const int size = linker.ImageSize();
@@ -15,7 +21,12 @@ void PrintMemoryReport(const CVOKLinker& linker, const std::string& imageName, s
     std::fprintf(out, "  statics  %6d bytes  %d static fields, at the top of memory\n", linker.StaticSize(),
                  linker.StaticFieldCount());
     std::fprintf(out, "  stack and heap share the %d bytes between the image and the statics\n",
-                 std::max(0, kModuleMemory - linker.StackBase() - linker.StaticSize() - 1));
+                 std::max(0, linker.StackAndHeapRoom()));
+    if (const int over = linker.MemoryShortfall())
+        std::fprintf(out,
+                     "warning: does not fit the standard %d-byte module: image and statics are %d bytes over "
+                     "(the stack and heap need at least %d bytes); it will not run there\n",
+                     kModuleMemory, over, CVOKLinker::kMinimumStackAndHeap);
 
     std::size_t width = 5;
     for (int i = 0; i < linker.ClassCount(); ++i)

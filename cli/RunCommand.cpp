@@ -99,7 +99,7 @@ int RunCommand(const Arguments& args)
             std::fprintf(stderr, "brelk run: unknown option '%s'\n\n%s", a.Current().c_str(), kRunUsage);
             return 2;
         } else if (mainClass.empty()) {
-            mainClass = InternalClassName(a.Current());
+            mainClass = a.Current();
         } else {
             std::fprintf(stderr, "brelk run: more than one main class ('%s')\n", a.Current().c_str());
             return 2;
@@ -109,6 +109,7 @@ int RunCommand(const Arguments& args)
         std::fprintf(stderr, "brelk run: which class is the main class?\n\n%s", kRunUsage);
         return 2;
     }
+    if (!ResolveMainClass(mainClass, classPath, "run")) return 2;
 
     InterruptGuard interrupt;
     try {
@@ -151,7 +152,7 @@ int RunCommand(const Arguments& args)
         return 0;
     } catch (const EError& e) {
         std::fflush(stdout);
-        std::fputs(e.Text(), stderr);
+        std::fputs(e.FullText().c_str(), stderr);
         return 2;
     }
 }

@@ -34,4 +34,17 @@ void EError::Build(int cat, int c, std::span<const CatalogueArgument> arguments)
 void EError::ReportError() const
 {
     AppendStatusLine(text, std::make_unique<TLineInfo>(category, code));
+    if (detail[0])
+        AppendStatusLine(detail, std::make_unique<TLineInfo>(category, code));
+}
+
+std::string EError::FullText() const
+{
+    return detail[0] ? std::string(text) + detail + "\n" : std::string(text);
+}
+
+EError& EError::WithDetail(const std::string& text)
+{
+    std::snprintf(detail, sizeof detail, "%s", text.c_str());
+    return *this;
 }

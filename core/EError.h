@@ -9,6 +9,10 @@
 // integers (passed as int), enums, std::string, string views and C strings, so "%d",
 // "%c", "%x" and "%s" are all that a catalogue message may use. Text() and Message() hold
 // at most 1023 characters; a longer message is cut.
+//
+// An error may carry a detail: a second line for what the catalogue message has no
+// place for (the file concerned, the system's reason). ReportError writes it right
+// after the message, with the same record.
 #pragma once
 
 #include "CatalogueFormat.h"
@@ -16,6 +20,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 
 class EError {
 public:
@@ -29,8 +34,16 @@ public:
     EError& operator=(const EError&) = default;
     virtual ~EError() = default;
 
-    // Appends Text() to the status list as one line that carries a catalogue record.
+    // Appends Text() to the status list as one line that carries a catalogue record,
+    // then the detail, if any, as a line of its own with the same record.
     virtual void ReportError() const;
+
+    // Sets the detail (cut at 1023 characters) and returns the error, for
+    // `throw EError(...).WithDetail(...)`.
+    EError& WithDetail(const std::string& text);
+    const char* Detail() const { return detail; }
+    // Text() followed by the detail as a line of its own, for a terminal.
+    std::string FullText() const;
 
     // "[ Error IDE-0002] Unable to open file `a.txt'.\n"
     const char* Text() const { return text; }
@@ -50,6 +63,7 @@ private:
     int category;
     int code;
     char message[1024];
+    char detail[1024] = "";
     const char* problem;
     const char* solution;
 };

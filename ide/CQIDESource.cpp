@@ -3,11 +3,11 @@
 #include "AtomicWrite.h"
 #include "EError.h"
 #include "EditorConfig.h"
+#include "RegularFile.h"
 
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QFileInfo>
 
@@ -49,6 +49,8 @@ void CQIDESource::AttachProjectFile()
     try {
         LoadProjectFile(*options);
         project = std::move(options);
+        writtenProject = EncodeProjectFile(*project);
+        writtenProjectPath = projectFile;
     } catch (const EError& error) {
         // The file opens without a project; its project file is left as it is.
         error.ReportError();
@@ -57,8 +59,18 @@ void CQIDESource::AttachProjectFile()
 
 void CQIDESource::SaveProjectFile()
 {
-    if (project)
-        WriteProjectFile(*project);
+    if (!project)
+        return;
+    // Only ever beside the source: a stored OptionsFile may name any file.
+    const std::string own = ProjectFileName(fullPath.toStdString());
+    std::error_code ec;
+    if (own == writtenProjectPath && EncodeProjectFile(*project) == writtenProject &&
+        std::filesystem::exists(own, ec))
+        return;
+    project->OptionsFile = own;
+    WriteProjectFile(*project, own);
+    writtenProject = EncodeProjectFile(*project);
+    writtenProjectPath = own;
 }
 
 QsciScintilla* CQIDESource::View() const
@@ -73,12 +85,11 @@ QsciDocument CQIDESource::Document() const
 
 void CQIDESource::LoadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EError(IDE, 2, path.toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EError(IDE, 2, path.toStdString());
+    RegularFileContents file = ReadRegularFile(path.toStdString(), kMaxSourceSize);
+    if (!file.Read())
+        throw EError(IDE, 2, path.toStdString()).WithDetail("Reason: " + file.problem + ".");
+    const QByteArray bytes(reinterpret_cast<const char*>(file.bytes.data()),
+                           static_cast<qsizetype>(file.bytes.size()));
     // A file that is not UTF-8 is taken as Latin-1 and written back the same way, so
     // saving never turns its bytes into replacement characters.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -4,8 +4,11 @@
 // and its current line. The main window shows the document in its one editor view;
 // while it does, caret and selection operations go to that view.
 //
-// Loading throws IDE-2; saving writes atomically and throws IDE-17, leaving the buffer
-// modified. Destruction writes the project file when the file has a project.
+// Loading reads only a regular file of at most kMaxSourceSize bytes and throws IDE-2
+// with the reason as its detail; saving writes atomically and throws IDE-17, leaving the
+// buffer modified. The project is written only beside the source (folder + base name +
+// ".jpf"), and only when it differs from what was last read or written there or that
+// file is gone; destruction writes it so.
 #pragma once
 
 #include "EditorConfig.h"
@@ -17,7 +20,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QsciScintilla;
 
@@ -29,6 +36,8 @@ public:
     CQIDESource& operator=(const CQIDESource&) = delete;
 
     static constexpr const char* kUntitled = "Untitled.java";
+    // Far above any source the module could take, small enough to open at once.
+    static constexpr std::size_t kMaxSourceSize = 16 * 1024 * 1024;
 
     const QString& ShortName() const { return shortName; }
     const QString& FullPath() const { return fullPath; }
@@ -41,7 +50,7 @@ public:
     void SetProject(std::unique_ptr<TProjectOptions> options) { project = std::move(options); }
     // Gives the file its project when its project file exists; reports IDE-50 otherwise.
     void AttachProjectFile();
-    // Writes the project file when the file has a project.
+    // Writes the project file when the file has a project and something changed.
     void SaveProjectFile();
 
     // The view that shows the document: the editor while it shows this file, the hidden
@@ -83,6 +92,10 @@ private:
     QString shortName;
     QString fullPath;
     std::unique_ptr<TProjectOptions> project;
+    // The project as last read or written, and where: a save that would write the same
+    // bytes to the same place writes nothing.
+    std::vector<std::uint8_t> writtenProject;
+    std::string writtenProjectPath;
     int currentLine = 0;
     bool latin1 = false;
     TTextFormat format;   // read as Latin-1, written back so when it still fits

@@ -51,13 +51,14 @@ CQIDESource* TEditorForm::OpenSource(const QString& given)
         if (!activeProjectSource && source->Project())
             activeProjectSource = source;
         AddToRecent(source);
-    } catch (const EError&) {
+    } catch (const EError& error) {
         if (index >= 0) {
             if (activeProjectSource == source)
                 activeProjectSource = nullptr;
             RemoveTab(index);
         }
-        throw EError(IDE, 2, name.toStdString());
+        // What went wrong goes with the error: the loader's reason, or the other error.
+        throw EError(IDE, 2, name.toStdString()).WithDetail(error.Is(IDE, 2) ? error.Detail() : error.Message());
     }
     if (EditorTab->count() == 2) {
         CQIDESource* first = EditorTab->Source(0);

@@ -8,6 +8,7 @@
 #include "Status.h"
 #include "tOptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
@@ -102,7 +103,7 @@ CJavaClass& CVOKLinker::FindOrLoadClass(const std::string& className)
 
 CJavaClass& CVOKLinker::LoadClass(const std::string& className)
 {
-    if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "");
+    if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "not a class name");
     auto loaded = std::make_unique<CJavaClass>(className, classPath);
     if (Options.debugLinker) DebugMessage("Linker: loading class %s.", className.c_str());
     loaded->Load();
@@ -120,15 +121,27 @@ int CVOKLinker::ClassIndex(const std::string& className)
 }
 
 // A class reached from code or a catch type: its load failure is reported as LNK-3
-// with its name. Hitting the class limit or running out of memory is said as such.
+// with its name, and the reader's error as the detail (which files were tried, and
+// why they failed). Hitting the class limit or running out of memory is said as such.
 CJavaClass& CVOKLinker::LoadReferenced(const std::string& className)
 {
     try {
         return FindOrLoadClass(className);
     } catch (const EError& e) {
         if (e.Is(LNK, 1) || e.Is(SYS, 30)) throw;
-        throw EError(LNK, 3, className);
+        throw EError(LNK, 3, className).WithDetail(e.Message());
     }
+}
+
+int CVOKLinker::StackAndHeapRoom() const
+{
+    // The statics sit at kModuleMemory - StaticSize() - 1 upwards.
+    return kModuleMemory - std::max(stackBase, ImageSize()) - staticSize - 1;
+}
+
+int CVOKLinker::MemoryShortfall() const
+{
+    return std::max(0, kMinimumStackAndHeap - StackAndHeapRoom());
 }
 
 CJavaClass& CVOKLinker::ClassAt(int i) const

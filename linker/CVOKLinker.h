@@ -61,6 +61,12 @@ public:
     static constexpr int kMaxStrings = 128;       // 127 usable
     static constexpr int kHeaderSize = 20;
     static constexpr int kMaxImageSize = 65535;
+    // The standard module: 32 KB of memory holding the image from address 0, the static
+    // fields at the top, and the stack and heap between them.
+    static constexpr int kModuleMemory = 32768;
+    // What a program needs of stack and heap to start at all: its first frame and the
+    // reserve the module keeps for raising OutOfMemoryError.
+    static constexpr int kMinimumStackAndHeap = 512;
 
     // listingFolder: where the listings go; empty means the current directory.
     explicit CVOKLinker(std::string listingFolder = {});
@@ -106,6 +112,12 @@ public:
     int CodeSize() const { return codeSize; }
     int StringsSize() const { return stringsSize; }
     int StaticSize() const { return staticSize; }
+    // Bytes between the stack base and the statics on the standard module; negative
+    // when image and statics overlap.
+    int StackAndHeapRoom() const;
+    // Bytes by which image and statics leave less than kMinimumStackAndHeap on the
+    // standard module; 0 when the program fits.
+    int MemoryShortfall() const;
     int ClassCount() const { return static_cast<int>(classes.size()); }
     CJavaClass& ClassAt(int i) const;
     int ClassCodeSize(int i) const;

@@ -2,12 +2,12 @@
 
 #include "AtomicWrite.h"
 #include "EError.h"
+#include "RegularFile.h"
 #include "Status.h"
 #include "tOptions.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <optional>
 
@@ -20,7 +20,7 @@ constexpr char kResourceName[] = "TPROJECTOPTIONS";
 constexpr char kSignature[] = "TPF0";
 constexpr char kClassName[] = "TProjectOptions";
 // A project file is a few hundred bytes; anything far larger is not one.
-constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
 enum Tag : std::uint8_t {
     kEndOfList = 0,
@@ -33,9 +33,9 @@ enum Tag : std::uint8_t {
     kUtf8String = 20,
 };
 
-[[noreturn]] void Corrupt()
+[[noreturn]] void Corrupt(const std::string& why)
 {
-    throw EError(IDE, 50);
+    throw EError(IDE, 50).WithDetail(why);
 }
 
 class Writer {
@@ -88,7 +88,7 @@ public:
     std::uint8_t Byte()
     {
         if (pos >= bytes.size())
-            Corrupt();
+            Corrupt("it ends early");
         return bytes[pos++];
     }
     std::uint16_t U16() { std::uint16_t lo = Byte(); return static_cast<std::uint16_t>(lo | (Byte() << 8)); }
@@ -96,7 +96,7 @@ public:
     std::string Raw(std::size_t n)
     {
         if (n > bytes.size() - pos)
-            Corrupt();
+            Corrupt("it ends early");
         std::string s(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
                       bytes.begin() + static_cast<std::ptrdiff_t>(pos + n));
         pos += n;
@@ -177,7 +177,7 @@ std::string ReadText(Reader& r)
     case kLongString: return FromStoredBytes(r.Raw(r.U32()));
     case kUtf8String: return r.Raw(r.U32());
     case kWideString: return FromUtf16(r, r.U32());
-    default: Corrupt();
+    default: Corrupt("a text property holds another kind of value");
     }
 }
 
@@ -187,25 +187,8 @@ std::int32_t ReadInteger(Reader& r)
     case kInt8: return static_cast<std::int8_t>(r.Byte());
     case kInt16: return static_cast<std::int16_t>(r.U16());
     case kInt32: return static_cast<std::int32_t>(r.U32());
-    default: Corrupt();
+    default: Corrupt("DebugPort holds another kind of value than a number");
     }
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        Corrupt();
-    std::vector<std::uint8_t> bytes;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > kMaxFileSize)
-            Corrupt();
-    }
-    if (in.bad())
-        Corrupt();
-    return bytes;
 }
 
 } // namespace
@@ -260,13 +243,13 @@ void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& opt
 {
     Reader r(bytes);
     if (r.Byte() != kResourceMark || r.U16() != kResourceType)
-        Corrupt();
+        Corrupt("it does not begin as a project file does");
     while (r.Byte() != 0) {   // the resource name
     }
     r.U16();   // memory flags
     r.U32();   // stream length
     if (r.Raw(4) != kSignature)
-        Corrupt();
+        Corrupt("its signature is not TPF0");
     r.ShortString();   // class name
     r.ShortString();   // component name
     for (std::string name = r.ShortString(); !name.empty(); name = r.ShortString()) {
@@ -279,21 +262,28 @@ void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& opt
         else if (name == "DebugPort")
             options.DebugPort = ReadInteger(r);
         else
-            Corrupt();
+            Corrupt("it holds an unknown property, " + name);
     }
     if (r.Byte() != kEndOfList)   // no child components
-        Corrupt();
+        Corrupt("it holds more than one component");
 }
 
 void LoadProjectFile(TProjectOptions& options)
 {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(options.OptionsFile);
-    DecodeProjectFile(bytes, options);
+    const std::string path = options.OptionsFile;
+    const auto named = [&path](const std::string& why) { return "Project file `" + path + "': " + why + "."; };
+    RegularFileContents file = ReadRegularFile(path, kMaxFileSize);
+    if (!file.Read())
+        throw EError(IDE, 50).WithDetail(named(file.problem));
+    try {
+        DecodeProjectFile(file.bytes, options);
+    } catch (const EError& e) {
+        throw EError(IDE, 50).WithDetail(named(e.Detail()));
+    }
 }
 
-void WriteProjectFile(const TProjectOptions& options)
+void WriteProjectFile(const TProjectOptions& options, const std::string& path)
 {
     std::vector<std::uint8_t> bytes = EncodeProjectFile(options);
-    WriteFileAtomically(options.OptionsFile,
-                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -9,8 +9,11 @@
 // Windows code page).
 //
 // Reading never trusts the file: any fault (truncation, wrong header or signature, an
-// unknown property, a value of the wrong kind) throws IDE-50; properties read before the
-// fault keep their new values. Writing is atomic.
+// unknown property, a value of the wrong kind, a name that is no regular file) throws
+// IDE-50 with a detail line that names the fault; properties read before the fault keep
+// their new values. Writing is atomic, and goes only where the caller says: the stored
+// OptionsFile is kept in the format but never chosen as a place to write, since a
+// project file copied from elsewhere could name any file.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +38,11 @@ std::string ProjectFileName(const std::string& sourcePath);
 std::unique_ptr<TProjectOptions> NewProjectOptions();
 
 std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options);
-// Throws IDE-50 on any fault; `options` keeps what was read before it.
+// Throws IDE-50 on any fault, the fault as its detail; `options` keeps what was read
+// before it.
 void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& options);
 
-// Reads options.OptionsFile; any failure is IDE-50.
+// Reads options.OptionsFile; any failure is IDE-50, its detail naming the file and why.
 void LoadProjectFile(TProjectOptions& options);
-// Writes options.OptionsFile atomically; a failure is IDE-17.
-void WriteProjectFile(const TProjectOptions& options);
+// Writes the options to `path` atomically; a failure is IDE-17.
+void WriteProjectFile(const TProjectOptions& options, const std::string& path);

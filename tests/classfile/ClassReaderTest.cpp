@@ -1,11 +1,13 @@
 #include "CJavaClass.h"
 #include "ClassFileBuilder.h"
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 #include "tOptions.h"
 
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -63,14 +65,51 @@ TEST_F(ClassReader, SearchesTheClassPathInOrderAndTracesEachCandidate)
         EXPECT_EQ(line.find("fields"), std::string::npos) << "no field line without fields: " << line;
 }
 
-TEST_F(ClassReader, MissingClassNamesTheLastCandidate)
+TEST_F(ClassReader, MissingClassNamesEveryCandidateAndWhy)
 {
-    EError e = ErrorOf([&] { CJavaClass("a/B", dir.path.string()).Load(); });
+    TempDir other;
+    EError e = ErrorOf([&] { CJavaClass("a/B", other.path.string() + ";" + dir.path.string()).Load(); });
     EXPECT_TRUE(e.Is(JVM, 17));
-    EXPECT_EQ(std::string(e.Message()),
-              "Unable to load class file: `a/B', '" + dir.path.string() + "/a/B.class'.");
+    EXPECT_EQ(std::string(e.Message()), "Unable to load class file: `a/B', '" + other.path.string() +
+                                            "/a/B.class: No such file or directory; " + dir.path.string() +
+                                            "/a/B.class: No such file or directory'.");
     e = ErrorOf([&] { CJavaClass("a/B", ";").Load(); });
     EXPECT_EQ(std::string(e.Message()), "Unable to load class file: `a/B', ''.");
+}
+
+// A name on the class path that is not a regular class file is passed over, with its
+// reason, and the search goes on: nothing blocks on a FIFO or reads /dev/zero for ever.
+TEST_F(ClassReader, NamesThatAreNotClassFilesArePassedOver)
+{
+    Minimal m;
+    m.Start().U16(0).U16(0);
+    ClassFileBuilder::Write(dir.path / "T.class", m.b.Build());
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    for (SpecialFile kind : kSpecialFiles)
+        cases.push_back({SpecialFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeSpecialFile(kind, p)); },
+                         SpecialFileProblem(kind)});
+    cases.push_back({"sparse file of 1 MB and a byte",
+                     [](const auto& p) { std::ofstream(p).close(); std::filesystem::resize_file(p, (1 << 20) + 1); },
+                     "larger than 1048576 bytes"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir first;
+        const auto candidate = first.path / "T.class";
+        c.make(candidate);
+        CJavaClass found("T", first.path.string() + ";" + dir.path.string());
+        found.Load();
+        EXPECT_EQ(found.ClassFilePath(), dir.path.string() + "/T.class");
+
+        EError e = ErrorOf([&] { CJavaClass("T", first.path.string()).Load(); });
+        EXPECT_TRUE(e.Is(JVM, 17)) << e.Text();
+        EXPECT_EQ(std::string(e.Message()),
+                  "Unable to load class file: `T', '" + candidate.string() + ": " + c.reason + "'.");
+    }
 }
 
 struct VersionCase {

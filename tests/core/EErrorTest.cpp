@@ -124,6 +124,7 @@ TEST(EError, AbsentPairGivesTheFixedText)
 TEST(EError, CopiesEveryField)
 {
     EError original(IDE, 2, "a.txt");
+    original.WithDetail("Reason: Permission denied.");
     EError copy(original);
     EError assigned(SYS, 30);
     assigned = original;
@@ -132,6 +133,7 @@ TEST(EError, CopiesEveryField)
         EXPECT_STREQ(e->Message(), original.Message());
         EXPECT_EQ(e->Problem(), original.Problem());
         EXPECT_EQ(e->Solution(), original.Solution());
+        EXPECT_STREQ(e->Detail(), "Reason: Permission denied.");
         EXPECT_TRUE(e->Is(IDE, 2));
     }
 }
@@ -162,6 +164,24 @@ TEST_F(EErrorReport, AppendsTheLineWithACatalogueRecord)
     EXPECT_TRUE(line.info->fileName.empty());
     EXPECT_EQ(line.info->startLine, 0);
     EXPECT_EQ(line.info->endColumn, 0);
+}
+
+// The detail follows the message on a line of its own, literally, with the same record;
+// an error without one writes one line.
+TEST_F(EErrorReport, ADetailFollowsWithTheSameRecord)
+{
+    EError(IDE, 50).WithDetail("Project file `/p/%s.jpf': it ends early.").ReportError();
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[0].text, "[ Error IDE-0050] Error loading the project file.");
+    EXPECT_EQ(sink.lines[1].text, "Project file `/p/%s.jpf': it ends early.");
+    for (const RecordingSink::Line& line : sink.lines) {
+        ASSERT_NE(line.info, nullptr);
+        EXPECT_TRUE(line.info->category == IDE && line.info->code == 50);
+    }
+    EXPECT_EQ(EError(IDE, 50).WithDetail("d").FullText(), "[ Error IDE-0050] Error loading the project file.\nd\n");
+    EXPECT_EQ(EError(IDE, 50).FullText(), "[ Error IDE-0050] Error loading the project file.\n");
+    const std::string longDetail(3000, 'd');
+    EXPECT_EQ(std::string(EError(IDE, 50).WithDetail(longDetail).Detail()), longDetail.substr(0, 1023));
 }
 
 TEST_F(EErrorReport, ArgumentWithPercentIsShownLiterally)

@@ -1,11 +1,18 @@
 // Opening, saving and closing files in tabs, and the recent-file list.
 #include "IdeFixture.h"
+#include "SpecialFiles.h"
+#include "TestBasics.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -62,18 +69,50 @@ TEST_F(FileLifeCycle, NamesThatDifferInCaseAreTwoFiles)
     EXPECT_EQ(View()->text(), "lower\n");
 }
 
-TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTab)
+// Whatever the name holds, opening it ends at once with IDE-2 and the reason, and
+// leaves no tab: a FIFO does not block, /dev/zero is not read until memory runs out.
+TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTabAndSaysWhy)
 {
-    for (const QString& path : {temp.path() + "/src/Missing.java", temp.path() + "/src"}) {
-        SCOPED_TRACE(path.toStdString());
+    const QString src = temp.path() + "/src";
+    WriteFile("Plain.txt", "not a folder");
+    struct Case {
+        QString path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {src + "/Missing.java", "No such file or directory"},
+        {src + "/Plain.txt/A.java", "Not a directory"},
+        {src + "/Huge.java", "larger than 16777216 bytes"},
+    };
+    std::filesystem::resize_file(WriteFile("Huge.java", "").toStdString(), CQIDESource::kMaxSourceSize + 1);
+    for (SpecialFile kind : kSpecialFiles) {
+        const QString path = src + "/" + SpecialFileName(kind) + ".java";
+        ASSERT_TRUE(MakeSpecialFile(kind, path.toStdString()));
+        cases.push_back({path, SpecialFileProblem(kind)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         try {
-            editor->ShowFile(path);
+            editor->ShowFile(c.path);
             ADD_FAILURE() << "opened";
         } catch (const EError& e) {
             EXPECT_TRUE(e.Is(IDE, 2));
+            EXPECT_EQ(std::string(e.Detail()), "Reason: " + c.reason + ".");
         }
         EXPECT_EQ(TabCaptions(), QStringList{"Untitled.java"});
     }
+}
+
+// A file its owner may not read. Root reads it anyway, so this needs another user.
+TEST_F(FileLifeCycle, AnUnreadableFileSaysPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads files of mode 000";
+    const QString path = WriteFile("Secret.java", "class Secret {}\n");
+    QFile::setPermissions(path, {});
+    EError e = ErrorOf([&] { editor->ShowFile(path); });
+    EXPECT_TRUE(e.Is(IDE, 2));
+    EXPECT_EQ(std::string(e.Detail()), "Reason: Permission denied.");
 }
 
 TEST_F(FileLifeCycle, DroppedFilesOpenAndAFailureSkipsOnlyThatFile)
@@ -91,8 +130,9 @@ TEST_F(FileLifeCycle, DroppedFilesOpenAndAFailureSkipsOnlyThatFile)
     editor->ClearStatus();
     QApplication::sendEvent(View()->viewport(), &drop);
     EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
-    ASSERT_EQ(StatusLines().size(), 1);
+    ASSERT_EQ(StatusLines().size(), 2);
     EXPECT_TRUE(StatusLines()[0].startsWith("[ Error IDE-0002]"));
+    EXPECT_EQ(StatusLines()[1], "Reason: No such file or directory.");
     EXPECT_EQ(View()->text(), "b\n");   // the text of the drop did not go into the editor
     delete data;
 }
@@ -211,7 +251,8 @@ TEST_F(FileLifeCycle, RecentFiles)
     QList<QAction*> items = editor->ReopenMenu->actions();
     ASSERT_EQ(items.size(), 2);
     items[0]->trigger();
-    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0002] Unable to open file `" + b + "'."});
+    EXPECT_EQ(StatusLines(), (QStringList{"[ Error IDE-0002] Unable to open file `" + b + "'.",
+                                          "Reason: No such file or directory."}));
     editor->FileMenu->aboutToShow();
     items = editor->ReopenMenu->actions();
     ASSERT_EQ(items.size(), 1);
@@ -276,12 +317,73 @@ TEST_F(FileLifeCycle, ADamagedProjectFileIsReportedAndTheSourceOpens)
     WriteFile("Bad.jpf", QByteArray("\xFF\x0A\x00TPROJ", 8));
     editor->ClearStatus();
     editor->ShowFile(path);
-    EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0050] Error loading the project file."});
+    EXPECT_EQ(StatusLines(), (QStringList{"[ Error IDE-0050] Error loading the project file.",
+                                          "Project file `" + temp.path() + "/src/Bad.jpf': it ends early."}));
     EXPECT_EQ(Current()->Project(), nullptr);
     editor->ActionListUpdate();
     EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());
     Trigger("CloseFile");
     EXPECT_EQ(ReadFile(temp.path() + "/src/Bad.jpf"), QByteArray("\xFF\x0A\x00TPROJ", 8));
+}
+
+// A project file copied from elsewhere may name any file as its OptionsFile: the
+// project is still written only beside its source, and only when it changed.
+TEST_F(FileLifeCycle, AProjectIsWrittenOnlyBesideItsSourceAndOnlyWhenChanged)
+{
+    const QString victim = WriteFile("victim.txt", "precious");
+    const QString path = WriteFile("Blink.java", "class Blink {}\n");
+    const QString own = temp.path() + "/src/Blink.jpf";
+    TProjectOptions copied;
+    copied.MainFile = "/elsewhere/Blink.java";
+    copied.OptionsFile = victim.toStdString();
+    copied.Classpath = "/q/lib";
+    const std::vector<std::uint8_t> stored = EncodeProjectFile(copied);
+    WriteFile("Blink.jpf", QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size())));
+    const auto inode = [](const QString& p) {
+        struct stat st {};
+        ::stat(p.toLocal8Bit().constData(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode(own);
+
+    // Opening, saving the source and closing change nothing in the project.
+    editor->ShowFile(path);
+    ASSERT_NE(Current()->Project(), nullptr);
+    Type("// x\n");
+    Trigger("SaveFile");
+    Trigger("CloseFile");
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(inode(own), before) << "the project file was rewritten";
+
+    // A changed project goes beside the source, and says so in OptionsFile.
+    editor->ShowFile(path);
+    Current()->Project()->Classpath = "/r/lib";
+    Type("// y\n");
+    Trigger("SaveFile");
+    EXPECT_EQ(ReadFile(victim), "precious");
+    TProjectOptions read;
+    read.OptionsFile = own.toStdString();
+    LoadProjectFile(read);
+    EXPECT_EQ(read.Classpath, "/r/lib");
+    EXPECT_EQ(read.OptionsFile, own.toStdString());
+}
+
+// Saving into a folder that takes no new files rewrites the file in place. Root may
+// write into any folder, so only another user can see the difference.
+TEST_F(FileLifeCycle, AWritableFileInAReadOnlyFolderIsSaved)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; the writer's own tests cover this as another user";
+    const QString path = WriteFile("locked/A.java", "a\n");
+    editor->ShowFile(path);
+    Type("b");
+    QFile::setPermissions(temp.path() + "/src/locked", QFile::ReadOwner | QFile::ExeOwner);
+    editor->ClearStatus();
+    Trigger("SaveFile");
+    QFile::setPermissions(temp.path() + "/src/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(StatusLines(), QStringList{});
+    EXPECT_FALSE(Current()->Modified());
+    EXPECT_EQ(ReadFile(path), "ba\n");
 }
 
 TEST_F(FileLifeCycle, WithNoFileOpenMakeProjectIsIde1)

@@ -115,8 +115,12 @@ TEST_F(Linking, LimitsThatStillLink)
 
 TEST_F(Linking, MissingClassesByHowTheyAreReached)
 {
-    // From code: LNK-3. The main class, Throwable: the reader's own error.
-    EXPECT_TRUE(LinkError("MissingRef").Is(LNK, 3));
+    // From code: LNK-3, with the reader's error as its detail. The main class,
+    // Throwable: the reader's own error.
+    EError fromCode = LinkError("MissingRef");
+    EXPECT_TRUE(fromCode.Is(LNK, 3));
+    EXPECT_EQ(std::string(fromCode.Detail()).rfind("Unable to load class file: `Gone', '", 0), 0u) << fromCode.Detail();
+    EXPECT_NE(std::string(fromCode.Detail()).find("/Gone.class: No such file or directory"), std::string::npos);
     EXPECT_NO_THROW(Link("MissingRef", kClassPath + ";" + kExtraDir));
     EError noLibrary = LinkError("Empty", kProgramsDir);
     EXPECT_TRUE(noLibrary.Is(JVM, 17)) << noLibrary.Text();

@@ -1,9 +1,13 @@
 // Saving a file never leaves it half written.
 #include "AtomicWrite.h"
 #include "EError.h"
+#include "SpecialFiles.h"
+#include "TestBasics.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,4 +82,105 @@ TEST_F(AtomicWriteTest, ALinkKeepsPointingAtTheRewrittenFile)
     WriteFileAtomically(link, "new");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(target), "new");
+}
+
+// A name that is not a regular file is refused before anything is opened: a device
+// stays a device, a FIFO is not blocked on, and nothing is left beside it.
+TEST_F(AtomicWriteTest, RefusesNamesThatAreNotRegularFiles)
+{
+    for (SpecialFile kind : kSpecialWriteTargets) {
+        SCOPED_TRACE(SpecialFileName(kind));
+        const fs::path target = folder / SpecialFileName(kind);
+        if (!MakeSpecialFile(kind, target)) {
+            std::printf("(no %s: the system does not let this test make one)\n", SpecialFileName(kind));
+            continue;
+        }
+        try {
+            WriteFileAtomically(target, "x");
+            ADD_FAILURE() << "written";
+        } catch (const EError& e) {
+            EXPECT_TRUE(e.Is(IDE, 17));
+            EXPECT_NE(std::string(e.Message()).find(SpecialFileProblem(kind)), std::string::npos) << e.Text();
+        }
+        EXPECT_TRUE(IsStill(kind, target));
+        fs::remove_all(target);
+        fs::remove(target.string() + ".fifo");
+        EXPECT_EQ(Entries(), 0u);
+    }
+}
+
+TEST_F(AtomicWriteTest, LinksAreFollowedToTheEnd)
+{
+    // A chain of relative links, the last one naming a file that is not there yet.
+    fs::create_directory(folder / "real");
+    fs::create_symlink("real/B.java", folder / "A.java");
+    fs::create_symlink("A.java", folder / "Link.java");
+    WriteFileAtomically(folder / "Link.java", "new");
+    EXPECT_EQ(Read(folder / "real" / "B.java"), "new");
+    EXPECT_TRUE(fs::is_symlink(folder / "Link.java"));
+    EXPECT_TRUE(fs::is_symlink(folder / "A.java"));
+
+    fs::create_symlink("Loop2", folder / "Loop1");
+    fs::create_symlink("Loop1", folder / "Loop2");
+    EError e = ErrorOf([&] { WriteFileAtomically(folder / "Loop1", "x"); });
+    EXPECT_TRUE(e.Is(IDE, 17)) << e.Text();
+}
+
+// What a killed save leaves behind goes with a later save into the same folder, once it
+// is old enough; only names of our own pattern go.
+TEST_F(AtomicWriteTest, StaleTemporaryFilesOfOurOwnAreRemoved)
+{
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".corvane-a1B2c3", true, true},
+        {".corvane-x9Y8z7", false, false},   // perhaps another save, still running
+        {".corvane-longer-name", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / c.name) << "left";
+        if (c.old) {
+            const auto past = fs::file_time_type::clock::now() - std::chrono::seconds(kStaleTemporaryAge + 60);
+            fs::last_write_time(folder / c.name, past);
+        }
+    }
+    WriteFileAtomically(folder / "A.java", "a");
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_EQ(Read(folder / "A.java"), "a");
+}
+
+// A folder that takes no new file: a writable file in it is rewritten in place, a new
+// file cannot be made.
+TEST_F(AtomicWriteTest, AReadOnlyFolderIsWrittenInPlace)
+{
+    const fs::path locked = folder / "locked";
+    fs::create_directory(locked);
+    std::ofstream(locked / "A.java") << "old, and longer than the new text";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((locked / "A.java").c_str(), kNobody, kNobody), 0);
+    }
+    ::chmod(locked.c_str(), 0555);
+    const std::string file = (locked / "A.java").string();
+    const std::string missing = (locked / "B.java").string();
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        WriteFileAtomically(file, "new");
+        return true;
+    }));
+    EXPECT_EQ(Read(file), "new");
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        try {
+            WriteFileAtomically(missing, "x");
+        } catch (const EError& e) {
+            return e.Is(IDE, 17) && std::string(e.Message()).find("Permission denied") != std::string::npos;
+        }
+        return false;
+    }));
+    EXPECT_FALSE(fs::exists(missing));
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(locked), {})), 1u);
 }

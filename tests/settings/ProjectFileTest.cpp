@@ -1,10 +1,15 @@
 // The ".jpf" project file: the bytes of the format, and files that are not right.
 #include "EError.h"
+#include "SpecialFiles.h"
+#include "TestBasics.h"
 #include "TProjectOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,14 +74,17 @@ TProjectOptions Blink()
     return o;
 }
 
-void ExpectCorrupt(const Bytes& bytes, TProjectOptions& into)
+// The fault the error's detail names; "" when it loaded.
+std::string ExpectCorrupt(const Bytes& bytes, TProjectOptions& into)
 {
     try {
         DecodeProjectFile(bytes, into);
         ADD_FAILURE() << "loaded";
     } catch (const EError& e) {
         EXPECT_TRUE(e.Is(IDE, 50)) << e.Text();
+        return e.Detail();
     }
+    return {};
 }
 
 } // namespace
@@ -200,22 +208,52 @@ TEST(ProjectFile, DamagedFilesAreIde50)
         const char* name;
         std::size_t offset;
         std::uint8_t value;
+        const char* fault;   // what the error's detail says
     };
     const Case cases[] = {
-        {"first byte", 0, 0xFE},
-        {"resource type", 1, 11},
-        {"signature", 25, 'X'},
-        {"property name", 48, 'Z'},   // "MainFile" becomes an unknown name
-        {"text tag", 55, 2},          // MainFile holding an integer
-        {"integer tag", 144, 6},      // DebugPort holding a text
-        {"long text length", 55, 12}, // a length far past the end
+        {"first byte", 0, 0xFE, "it does not begin as a project file does"},
+        {"resource type", 1, 11, "it does not begin as a project file does"},
+        {"signature", 25, 'X', "its signature is not TPF0"},
+        {"property name", 48, 'Z', "it holds an unknown property, MZinFile"},
+        {"text tag", 55, 2, "a text property holds another kind of value"},
+        {"integer tag", 144, 6, "DebugPort holds another kind of value than a number"},
+        {"long text length", 55, 12, "it ends early"},   // a length far past the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bytes = BlinkProjectFile();
         bytes[c.offset] = c.value;
         TProjectOptions read;
-        ExpectCorrupt(bytes, read);
+        EXPECT_EQ(ExpectCorrupt(bytes, read), c.fault);
+    }
+}
+
+// Loading names the project file and why it could not be used; a FIFO or a device of
+// that name is not opened for reading at all.
+TEST(ProjectFile, ALoadFailureNamesTheFile)
+{
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::string why;
+    };
+    std::vector<Case> cases = {
+        {"missing", [](const auto&) {}, "No such file or directory"},
+        {"truncated", [](const auto& p) { std::ofstream(p) << "\xFF"; }, "it ends early"},
+    };
+    for (SpecialFile kind : kSpecialFiles)
+        cases.push_back({SpecialFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeSpecialFile(kind, p)); },
+                         SpecialFileProblem(kind)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path / (c.name + ".jpf");
+        c.make(path);
+        TProjectOptions read;
+        read.OptionsFile = path.string();
+        EError e = ErrorOf([&] { LoadProjectFile(read); });
+        EXPECT_TRUE(e.Is(IDE, 50)) << e.Text();
+        EXPECT_EQ(std::string(e.Detail()), "Project file `" + path.string() + "': " + c.why + ".");
     }
 }
 
