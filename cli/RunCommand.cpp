@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -137,7 +138,8 @@ int RunCommand(const Arguments& args)
         while (!host.Ended()) {
             host.CheckCancel();
             FeedTerminal(comm, stdinOpen);
-            port.WaitReadable(std::chrono::milliseconds(20));
+            if (!port.WaitReadable(std::chrono::milliseconds(20)) && port.Gone() && !comm.HasReceivedBytes())
+                throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
             PollReceivedData(port, &comm, &linker);
         }
         std::fflush(stdout);

@@ -303,6 +303,12 @@ bool Rfc2217Port::Dsr()
     return fd >= 0 && dsr;
 }
 
+bool Rfc2217Port::Gone()
+{
+    Pump();
+    return fd >= 0 && peerClosed && received.empty();
+}
+
 bool Rfc2217Port::WaitReadable(std::chrono::milliseconds timeout)
 {
     using namespace std::chrono;

@@ -28,6 +28,7 @@ public:
     void SetRts(bool on) override;
     bool Dsr() override;
     bool WaitReadable(std::chrono::milliseconds timeout) override;
+    bool Gone() override;
 
     // Telnet codes used here (RFC 854, 856, 858, 2217).
     static constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,

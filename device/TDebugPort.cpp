@@ -43,6 +43,11 @@ bool TDebugPort::IsOpen() const
     return port && port->IsOpen();
 }
 
+bool TDebugPort::Gone()
+{
+    return IsOpen() && port->Gone();
+}
+
 std::size_t TDebugPort::BytesWaiting()
 {
     return IsOpen() ? port->BytesWaiting() : 0;

@@ -42,6 +42,8 @@ public:
     void SetRts(bool on);
     bool Dsr();
     bool WaitReadable(std::chrono::milliseconds timeout);
+    // The port's other end has gone: nothing more will arrive (TSerialPort::Gone).
+    bool Gone();
 
     // Reads every waiting byte, at most kReceiveBufferSize: the chunk a receive event
     // delivers. Empty when the port is closed or nothing waits.

@@ -7,6 +7,7 @@
 #include "Status.h"
 #include "tOptions.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -145,8 +146,12 @@ void TSXComm::WaitSlice(TClock::time_point start, int limitMs, TClock::time_poin
     if (left < 0)
         throw EError(IDE, 22);
     const milliseconds slice(std::min<long long>(left + 1, kWaitSliceMs));
-    if (!port.WaitReadable(slice) && !port.IsOpen())
-        clock.Sleep(slice);
+    if (!port.WaitReadable(slice)) {
+        if (!port.IsOpen())
+            clock.Sleep(slice);
+        else if (port.Gone())
+            throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+    }
 }
 
 std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs)

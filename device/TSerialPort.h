@@ -39,6 +39,9 @@ public:
 
     // Returns when a byte waits (true) or the timeout has passed (false).
     virtual bool WaitReadable(std::chrono::milliseconds timeout) = 0;
+    // True when the other end has gone (the network peer closed, the device hung up) and
+    // nothing received is left: nothing more will ever arrive.
+    virtual bool Gone() { return false; }
 };
 
 constexpr int kPortBaudRate = 28800;

@@ -170,7 +170,9 @@ bool TermiosPort::WaitReadable(std::chrono::milliseconds timeout)
     if (r > 0 && BytesWaiting() > 0)
         return true;
     // A hung-up line polls ready at once with nothing to read; do not spin on it.
-    if (r > 0)
+    if (r > 0) {
+        hungUp = hungUp || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         std::this_thread::sleep_for(timeout);
+    }
     return false;
 }

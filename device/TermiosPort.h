@@ -24,6 +24,7 @@ public:
     void SetRts(bool on) override;
     bool Dsr() override;
     bool WaitReadable(std::chrono::milliseconds timeout) override;
+    bool Gone() override { return hungUp && BytesWaiting() == 0; }
 
     bool HasModemLines() const { return modemLines; }
 
@@ -32,5 +33,6 @@ private:
 
     std::string path;
     int fd = -1;
+    bool hungUp = false;   // the device went away (an unplugged adapter)
     bool modemLines = true;
 };

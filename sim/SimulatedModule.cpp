@@ -72,9 +72,13 @@ public:
             Clock::time_point last = at > 0 ? toPc[at - 1].due : Clock::time_point{};
             for (std::uint8_t b : bytes) {
                 const Clock::time_point due = Paced(toModuleClock);
-                toModule.push_back({b, due});
+                // A side that does not read loses what overflows its buffer, as on a
+                // real line; the simulator's memory stays bounded.
+                if (toModule.size() < kMaxUnread)
+                    toModule.push_back({b, due});
                 last = std::max(last, due);
-                run.push_back({b, last, true});
+                if (toPc.size() + run.size() < kMaxUnread)
+                    run.push_back({b, last, true});
             }
             toPc.insert(toPc.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
             // What the module had not begun follows the PC's bytes.

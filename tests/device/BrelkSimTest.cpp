@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,13 +56,15 @@ public:
         if (at != std::string::npos)
             name = line.substr(at, line.find('\n') - at);
     }
-    ~SimProcess()
+    ~SimProcess() { Stop(); }
+    void Stop()
     {
         if (pid <= 0)
             return;
         ::kill(pid, SIGTERM);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        pid = -1;
     }
     std::string name;
 
@@ -142,6 +146,45 @@ TEST(BrelkSim, ProgramsRunWholeOnALinePacedLikeTheCable)
     r = Brelk("run Shapes --classpath " + std::string(PROJECTS) + "/Shapes" + port);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, unpaced.out);
+}
+
+// The module's end of the line goes away while a program waits for input that will
+// never come (stdin at its end): the run ends with a read error instead of waiting for
+// ever.
+TEST(BrelkSim, ARunEndsWhenTheServedModuleGoesAway)
+{
+    SimProcess sim;
+    ASSERT_FALSE(sim.name.empty()) << "brelk sim did not say where it listens";
+    const std::string err = std::filesystem::temp_directory_path() / ("brelk-gone-" + std::to_string(::getpid()));
+    const pid_t run = ::fork();
+    if (run == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        const std::string classPath = std::string(PROJECTS) + "/Echo";
+        ::execl(BRELK, BRELK, "run", "Echo", "--classpath", classPath.c_str(), "--port", sim.name.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(run, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));   // downloaded and waiting for input
+    sim.Stop();
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (::waitpid(run, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::waitpid(run, &status, WNOHANG) == 0) {
+        ::kill(run, SIGKILL);
+        ::waitpid(run, &status, 0);
+        FAIL() << "brelk run is still waiting after its module went away";
+    }
+    std::ifstream e(err);
+    const std::string text((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << text;
+    EXPECT_NE(text.find("IDE-0008"), std::string::npos) << text;
 }
 
 } // namespace
