@@ -138,8 +138,11 @@ int RunCommand(const Arguments& args)
         while (!host.Ended()) {
             host.CheckCancel();
             FeedTerminal(comm, stdinOpen);
-            if (!port.WaitReadable(std::chrono::milliseconds(20)) && port.Gone() && !comm.HasReceivedBytes())
-                throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+            if (!port.WaitReadable(std::chrono::milliseconds(20))) {
+                if (port.Gone() && !comm.HasReceivedBytes())
+                    throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+                comm.CheckStalledMessage();
+            }
             PollReceivedData(port, &comm, &linker);
         }
         std::fflush(stdout);

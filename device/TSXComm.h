@@ -91,6 +91,11 @@ public:
     void ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker);
     // Module bytes read from the port and not yet handled.
     bool HasReceivedBytes() const { return echoes.HasModuleByte(); }
+    // For the receive loop of the test mode when nothing arrives: a module sends each
+    // message at once, so one begun and silent for seconds lost its closing flag on the
+    // line; the run ends with IDE-10 instead of waiting for ever.
+    void CheckStalledMessage();
+    static constexpr std::chrono::milliseconds kMessageStall{3000};
 
     // Commands
     void Reset(bool runOnly);
@@ -168,6 +173,7 @@ private:
     // Module bytes, echoes already taken out.
     void HandleModuleBytes(std::span<const std::uint8_t> bytes, const CVOKLinker* linker);
     bool inMessage = false;
+    TClock::time_point lastModuleByte{};
     bool escapePending = false;
     std::array<std::uint8_t, kMessageCapacity + 1> messageBuffer{};
     int messageLength = 0;

@@ -290,6 +290,8 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
     // A connection that is ending handles nothing more.
     if (pendingEnd != PendingEnd::None)
         return;
+    if (!chunk.empty())
+        lastModuleByte = clock.Now();
     std::size_t pos = 0;
     if (inMessage)
         pos = ParseMessage(chunk, 0, linker);
@@ -345,6 +347,19 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
         }
     }
     return chunk.size();
+}
+
+void TSXComm::CheckStalledMessage()
+{
+    Operation operation(*this);
+    if (!Options.testMode || !inMessage || pendingEnd != PendingEnd::None ||
+        clock.Now() - lastModuleByte <= kMessageStall)
+        return;
+    try {
+        LineCorrupt(kFlag);
+    } catch (const EError& e) {
+        e.ReportError();
+    }
 }
 
 void TSXComm::ResetTransport()

@@ -170,3 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
         TestModeStream{"MessageLongerThanAnyModuleSends", LongMessage(), "TestModeFailed IDE-10",
                        "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $78)."}),
     [](const ::testing::TestParamInfo<TestModeStream>& info) { return std::string(info.param.name); });
+
+// A message whose closing flag was lost, and then silence: the run does not wait for ever.
+TEST_F(Faults, AMessageThatNeverEndsEndsTheRunAfterSeconds)
+{
+    Options.testMode = true;
+    line->Send({0x05, 0x03, 'h', 'i', 0x05, 0x02});   // text, then a stop that lost its flag
+    PollReceivedData(port, comm.get(), nullptr);
+    comm->CheckStalledMessage();
+    EXPECT_TRUE(host.calls.empty()) << "a message may span chunks";
+    clock.Sleep(std::chrono::milliseconds(3100));
+    comm->CheckStalledMessage();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"TestModeFailed IDE-10"});
+    EXPECT_EQ(sink.lines.back(), "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $7E).");
+}
