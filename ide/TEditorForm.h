@@ -9,6 +9,7 @@
 #pragma once
 
 #include "OptionsStore.h"
+#include "TWarmCompiler.h"
 #include "Status.h"
 
 #include <QMainWindow>
@@ -74,6 +75,14 @@ public:
     void AddToRecent(const CQIDESource* source);
     void ClearStatus();
     void GotoLine(const TLineInfo& record);
+    // Compiles the file (saving every modified file first); true when it failed. Any
+    // thread: the status list and bar are changed on the UI thread.
+    bool CompileSource(CQIDESource* source);
+    // The compiler's output: ecj through the warm compiler, Jikes as a fresh process.
+    TCompileResult RunCompiler(const std::vector<std::string>& commandLine, const QString& folder);
+    // The compiler's time limit; tests shorten it.
+    std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
+    std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set
     // Files handed over by a second start: arguments[0] is that program.
     void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
 
@@ -198,8 +207,11 @@ private:
     void ShowCompletion();
     void CompletionChosen(const QString& entry);
 
-    // Filled by the toolchain and debugger subsystems.
+    // Compiling (TEditorFormCompile.cpp)
     void CompileFileExecute();
+    void OnUiThread(const std::function<void()>& work);
+
+    // Filled by the toolchain and debugger subsystems.
     void LinkExecute();
     void ProgramExecute();
     void DebugExecute();
