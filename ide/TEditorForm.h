@@ -80,6 +80,8 @@ public:
     bool CompileSource(CQIDESource* source);
     // The compiler's output: ecj through the warm compiler, Jikes as a fresh process.
     TCompileResult RunCompiler(const std::vector<std::string>& commandLine, const QString& folder);
+    // Starts the warm compiler's driver in the background, so the first compile is quick.
+    void PrestartCompiler();
     // The compiler's time limit; tests shorten it.
     std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
     std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set

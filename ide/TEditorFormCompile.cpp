@@ -73,6 +73,14 @@ bool TEditorForm::CompileSource(CQIDESource* source)
     return failed;
 }
 
+void TEditorForm::PrestartCompiler()
+{
+    if (!warmCompiler)
+        warmCompiler = std::make_unique<TWarmCompiler>();
+    if (TWarmCompiler::Serves(Options.CompilerPath))
+        warmCompiler->Prestart(QCoreApplication::applicationDirPath().toStdString());
+}
+
 TCompileResult TEditorForm::RunCompiler(const std::vector<std::string>& commandLine,
                                         const QString& folder)
 {
