@@ -13,6 +13,8 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include <exception>
+
 void TEditorForm::CompileFileExecute()
 {
     CQIDESource* source = CurrentSource();
@@ -29,10 +31,24 @@ void TEditorForm::CompileFileExecute()
 
 void TEditorForm::OnUiThread(const std::function<void()>& work)
 {
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         work();
-    else
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // An EError of the work (a refused file name) belongs to the caller, not to the event loop.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        this,
+        [&work, &failure] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool TEditorForm::CompileSource(CQIDESource* source)

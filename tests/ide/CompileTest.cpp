@@ -4,7 +4,10 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -88,4 +91,43 @@ TEST_F(CompileTest, AnUntitledFileWhoseNameIsRefusedIsNotCompiled)
     const QStringList lines = StatusLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("File must be saved before compiling.")) << lines[0].toStdString();
+}
+
+TEST_F(CompileTest, FromAWorkerThreadTheWindowChangesOnTheUiThreadAndErrorsReachTheWorker)
+{
+    editor->ShowFile(WriteFile("Broken.java", "public class Broken { int x = \"s\"; }\n"));
+    CQIDESource* broken = Current();
+    const auto onWorker = [this, broken] {
+        std::atomic<bool> done = false;
+        std::optional<EError> error;
+        bool failed = false;
+        std::thread worker([&] {
+            try {
+                failed = editor->CompileSource(broken);
+            } catch (const EError& e) {
+                error = e;
+            }
+            done = true;
+        });
+        while (!done)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        QApplication::processEvents();
+        return std::make_pair(failed, error);
+    };
+    const auto [failed, error] = onWorker();
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(error.has_value());
+    ASSERT_EQ(StatusLines().size(), 1);
+    EXPECT_TRUE(StatusLines()[0].startsWith("[Java Error] Broken.java(1): Error: Type mismatch"));
+    EXPECT_EQ(editor->StatusList->currentRow(), 0);
+
+    // A modified untitled tab whose name is refused stops the compile on the worker.
+    Trigger("NewFile");
+    Type("class X {}");
+    editor->ClearStatus();
+    const auto [failedAgain, refused] = onWorker();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->Is(IDE, 44));
+    EXPECT_TRUE(StatusLines().isEmpty());
 }
