@@ -3,9 +3,9 @@
 #include "EError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -40,6 +40,47 @@ void BlankLineBreaks(std::string& message)
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
+}
+
+struct EcjPosition {
+    std::string path;
+    int line = 0;
+    std::string severity;
+    std::string message;
+};
+
+// "path:line: severity: message", at the first place that reads so. Scanned by hand:
+// a regular expression recurses per character and a long source line would overflow.
+bool ReadEcjPosition(const std::string& text, EcjPosition& position)
+{
+    for (std::size_t colon = text.find(':'); colon != std::string::npos;
+         colon = text.find(':', colon + 1)) {
+        std::size_t end = colon + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (colon == 0 || end == colon + 1 || text.compare(end, 2, ": ") != 0)
+            continue;
+        for (const std::string severity : {"error", "warning", "info"}) {
+            const std::size_t at = end + 2;
+            if (text.compare(at, severity.size(), severity) == 0 &&
+                text.compare(at + severity.size(), 2, ": ") == 0) {
+                position = {text.substr(0, colon), std::atoi(text.c_str() + colon + 1), severity,
+                            text.substr(at + severity.size() + 2)};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ecj's closing count, "1 problem (1 error)".
+bool IsEcjSummary(const std::string& text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+        ++digits;
+    return digits > 0 && !text.empty() && text.back() == ')' &&
+           (text.compare(digits, 10, " problem (") == 0 || text.compare(digits, 11, " problems (") == 0);
 }
 
 }   // namespace
@@ -124,33 +165,29 @@ std::string CompilerOutput::ReadSourceLine(const std::string& path, int line)
 bool CompilerOutput::ParseEcj(const std::string& text, const Writer& write,
                               const LineReader& readLine)
 {
-    static const std::regex position(R"(^(.*?):(\d+): (error|warning|info): (.*)$)");
-    static const std::regex summary(R"(^\d+ problems? \(.*\)$)");
     const std::vector<std::string> lines = SplitLines(text);
     bool failed = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string line = lines[i];
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::smatch match;
-        if (!std::regex_match(line, match, position)) {
-            if (!line.empty() && !std::regex_match(line, summary))
+        EcjPosition p;
+        if (!ReadEcjPosition(line, p)) {
+            if (!line.empty() && !IsEcjSummary(line))
                 write(line, nullptr);
             continue;
         }
-        const std::string path = match[1];
-        const int number = std::atoi(match[2].str().c_str());
-        const std::string severity = match[3];
-        std::string message = match[4];
         // The source line (its leading blanks removed) and the carets under the range.
         std::string source, carets;
         if (i + 1 < lines.size() && StartsWith(lines[i + 1], "\t"))
             source = lines[++i].substr(1);
+        if (!source.empty() && source.back() == '\r')
+            source.pop_back();
         if (i + 1 < lines.size() && StartsWith(lines[i + 1], "\t"))
             carets = lines[++i].substr(1);
         int startColumn = 1, endColumn = 1;
         if (const std::size_t first = carets.find('^'); first != std::string::npos) {
-            const std::string original = readLine(path, number);
+            const std::string original = readLine(p.path, p.line);
             std::size_t lead = source.empty() ? std::string::npos : original.find(source);
             if (lead == std::string::npos)
                 lead = original.find_first_not_of(" \t\f");
@@ -159,13 +196,13 @@ bool CompilerOutput::ParseEcj(const std::string& text, const Writer& write,
             startColumn = static_cast<int>(lead + first) + 1;
             endColumn = static_cast<int>(lead + carets.find_last_of('^')) + 1;
         }
-        if (severity == "error")
+        if (p.severity == "error")
             failed = true;
-        const std::string label = severity == "error" ? "Error: "
-                                  : severity == "warning" ? "Warning: " : "Info: ";
-        BlankLineBreaks(message);
-        WriteDiagnostic(Format(path, number, label + message),
-                        std::make_unique<TLineInfo>(path, number, startColumn, number, endColumn),
+        const std::string label = p.severity == "error" ? "Error: "
+                                  : p.severity == "warning" ? "Warning: " : "Info: ";
+        BlankLineBreaks(p.message);
+        WriteDiagnostic(Format(p.path, p.line, label + p.message),
+                        std::make_unique<TLineInfo>(p.path, p.line, startColumn, p.line, endColumn),
                         write);
     }
     return failed;

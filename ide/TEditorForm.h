@@ -1,11 +1,12 @@
 // TEditorForm: the main window. A tab per open Java file over one editor view, the
 // status list below, the status bar, the menus, the tool bars and every action.
 //
-// All of it runs on the UI thread. The status list is the status writers' sink: a line
-// written on another thread is handed to the UI thread. Every action guards its body:
-// an EError is reported in the status list and the action ends. The actions of the
-// toolchain and of the debugger (compile, link, program, debug, breakpoints, stepping)
-// are in place; their work arrives with those subsystems.
+// All of it runs on the UI thread, except CompileSource, which the build worker may call
+// (it blocks up to the compiler's time limit). The status list is the status writers'
+// sink: a line written on another thread is handed to the UI thread. Every action
+// guards its body: an EError is reported in the status list and the action ends.
+// Compile works; the other actions of the toolchain and of the debugger (link, program,
+// debug, breakpoints, stepping) are in place and their work arrives with those subsystems.
 #pragma once
 
 #include "OptionsStore.h"

@@ -226,6 +226,50 @@ TEST(EcjText, OtherLinesAreListedAndTheSummaryDropped)
     ExpectRecord(c.lines[1].record, "/p/A.java", 2, 5, 2, 5);
 }
 
+TEST(EcjText, PositionLinesAreFoundAtTheirFirstReading)
+{
+    const struct {
+        const char* line;
+        const char* listed;   // with the record, or listed as it stands when `file` is empty
+        const char* file;
+        int number;
+    } cases[] = {
+        {"/p:q/A.java:12: warning: a: 3: error: b", "[Java Error] A.java(12): Warning: a: 3: error: b", "/p:q/A.java", 12},
+        {"/p/A.java:7: info: note", "[Java Error] A.java(7): Info: note", "/p/A.java", 7},
+        {"/p/A.java:x: error: no line", "/p/A.java:x: error: no line", "", 0},
+        {":3: error: no path", ":3: error: no path", "", 0},
+        {"/p/A.java:3: fatal: unknown kind", "/p/A.java:3: fatal: unknown kind", "", 0},
+        {"2 problems (1 error, 1 warning) and more", "2 problems (1 error, 1 warning) and more", "", 0},
+    };
+    const auto noFile = [](const std::string&, int) { return std::string(); };
+    for (const auto& k : cases) {
+        Collected c;
+        CompilerOutput::ParseEcj(k.line, c.Writer(), noFile);
+        ASSERT_EQ(c.lines.size(), 1u) << k.line;
+        EXPECT_EQ(c.lines[0].text, k.listed);
+        EXPECT_EQ(c.lines[0].record.has_value(), *k.file != 0) << k.line;
+        if (*k.file)
+            ExpectRecord(c.lines[0].record, k.file, k.number, 1, k.number, 1);
+    }
+}
+
+TEST(EcjText, HugeLinesAreReadWithoutTrouble)
+{
+    // A generated source with a megabyte on one line: ecj prints it back whole.
+    const std::string huge(1 << 20, ':');
+    const std::string text = "/p/G.java:1: error: too long\n\t" + huge + "\n\t^\n" + huge + "\n";
+    Collected c;
+    EXPECT_TRUE(CompilerOutput::ParseEcj(text, c.Writer(), [&](const std::string&, int) { return huge; }));
+    ASSERT_EQ(c.lines.size(), 2u);
+    ExpectRecord(c.lines[0].record, "/p/G.java", 1, 1, 1, 1);
+    EXPECT_FALSE(CompilerOutput::ParseJikes(huge + "1:2:3:4\n" + huge, c.Writer()));
+    ASSERT_EQ(c.lines.size(), 4u);   // the diagnostic wraps after "(1):"
+    ASSERT_TRUE(c.lines[2].record.has_value());
+    EXPECT_TRUE(c.lines[2].record->fileName == huge.substr(1));   // not printed when it fails
+    EXPECT_EQ(c.lines[2].record->startLine, 1);
+    EXPECT_FALSE(c.lines[3].record.has_value());
+}
+
 TEST(EcjText, AFailureStatusFailsTheCompileWithoutAnErrorLine)
 {
     Collected c;
