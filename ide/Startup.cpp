@@ -100,6 +100,7 @@ int RunCorvane(int argc, char** argv)
 
         SetPlacementTarget(editor.get());
         LoadOptions();
+        editor->PrestartCompiler();
         InstallStartupReport(editor.get());
         editor->show();
         QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, editor.get(),

@@ -1,14 +1,16 @@
 // TEditorForm: the main window. A tab per open Java file over one editor view, the
 // status list below, the status bar, the menus, the tool bars and every action.
 //
-// All of it runs on the UI thread. The status list is the status writers' sink: a line
-// written on another thread is handed to the UI thread. Every action guards its body:
-// an EError is reported in the status list and the action ends. The actions of the
-// toolchain and of the debugger (compile, link, program, debug, breakpoints, stepping)
-// are in place; their work arrives with those subsystems.
+// All of it runs on the UI thread, except CompileSource, which the build worker may call
+// (it blocks up to the compiler's time limit). The status list is the status writers'
+// sink: a line written on another thread is handed to the UI thread. Every action
+// guards its body: an EError is reported in the status list and the action ends.
+// Compile works; the other actions of the toolchain and of the debugger (link, program,
+// debug, breakpoints, stepping) are in place and their work arrives with those subsystems.
 #pragma once
 
 #include "OptionsStore.h"
+#include "TWarmCompiler.h"
 #include "Status.h"
 
 #include <QMainWindow>
@@ -74,6 +76,16 @@ public:
     void AddToRecent(const CQIDESource* source);
     void ClearStatus();
     void GotoLine(const TLineInfo& record);
+    // Compiles the file (saving every modified file first); true when it failed. Any
+    // thread: the status list and bar are changed on the UI thread.
+    bool CompileSource(CQIDESource* source);
+    // The compiler's output: ecj through the warm compiler, Jikes as a fresh process.
+    TCompileResult RunCompiler(const std::vector<std::string>& commandLine, const QString& folder);
+    // Starts the warm compiler's driver in the background, so the first compile is quick.
+    void PrestartCompiler();
+    // The compiler's time limit; tests shorten it.
+    std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
+    std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set
     // Files handed over by a second start: arguments[0] is that program.
     void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
 
@@ -198,8 +210,11 @@ private:
     void ShowCompletion();
     void CompletionChosen(const QString& entry);
 
-    // Filled by the toolchain and debugger subsystems.
+    // Compiling (TEditorFormCompile.cpp)
     void CompileFileExecute();
+    void OnUiThread(const std::function<void()>& work);
+
+    // Filled by the toolchain and debugger subsystems.
     void LinkExecute();
     void ProgramExecute();
     void DebugExecute();

@@ -389,8 +389,7 @@ bool TEditorForm::ConfirmEndDebug()
     return true;   // no debug session exists before the debugger subsystem
 }
 
-// The work of these arrives with the compiler, the build pipeline and the debugger.
-void TEditorForm::CompileFileExecute() {}
+// The work of these arrives with the build pipeline and the debugger.
 void TEditorForm::LinkExecute() {}
 void TEditorForm::ProgramExecute() {}
 void TEditorForm::DebugExecute() {}

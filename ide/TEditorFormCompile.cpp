@@ -1,0 +1,110 @@
+// The main window's compile: the Compile action, CompileSource and the compiler run.
+#include "TEditorForm.h"
+
+#include "CQIDESource.h"
+#include "EError.h"
+#include "InstallDir.h"
+#include "TQIDETabControl.h"
+#include "TProjectOptions.h"
+#include "tOptions.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QThread>
+
+#include <exception>
+
+void TEditorForm::CompileFileExecute()
+{
+    CQIDESource* source = CurrentSource();
+    ClearStatus();
+    try {
+        SaveSource(source);
+        if (source->FullPath().isEmpty())
+            throw EError(IDE, 5);
+        CompileSource(source);
+    } catch (const EError& error) {
+        error.ReportError();
+    }
+}
+
+void TEditorForm::OnUiThread(const std::function<void()>& work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    // An EError of the work (a refused file name) belongs to the caller, not to the event loop.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        this,
+        [&work, &failure] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool TEditorForm::CompileSource(CQIDESource* source)
+{
+    const std::string classPath =
+        activeProjectSource ? activeProjectSource->Project()->Classpath : Options.ClassPath;
+    // Every modified file is saved; a cancelled name dialog (IDE-44) stops the compile.
+    OnUiThread([this] {
+        for (int i = 0; i < EditorTab->count(); ++i)
+            SaveSource(EditorTab->Source(i));
+    });
+    const std::string compiler = Options.CompilerPath;
+    const auto dialect = CompilerRunner::DialectOf(compiler);
+    std::vector<std::string> commandLine{compiler};
+    for (std::string& argument : CompilerRunner::Arguments(
+             dialect, source->FullPath().toStdString(), classPath, InstallDir() + "/lib"))
+        commandLine.push_back(std::move(argument));
+    if (Options.debugLinker)
+        DebugMessage("Invoking compiler: %s", compiler.c_str());
+
+    TCompileResult output;
+    try {
+        output = RunCompiler(commandLine, QCoreApplication::applicationDirPath());
+    } catch (const EError& error) {
+        error.ReportError();
+        return true;
+    }
+    const bool failed = CompilerRunner::ReadOutput(
+        dialect, output, [](const std::string& line, std::unique_ptr<TLineInfo> record) {
+            AppendStatusLine(line, std::move(record));
+        });
+    OnUiThread([this, failed] {
+        if (StatusList->count() > 0)
+            StatusList->setCurrentRow(0);
+        if (!failed)
+            statusBar()->showMessage("Compile Successful");
+    });
+    return failed;
+}
+
+void TEditorForm::PrestartCompiler()
+{
+    if (!warmCompiler)
+        warmCompiler = std::make_unique<TWarmCompiler>();
+    if (TWarmCompiler::Serves(Options.CompilerPath))
+        warmCompiler->Prestart(QCoreApplication::applicationDirPath().toStdString());
+}
+
+TCompileResult TEditorForm::RunCompiler(const std::vector<std::string>& commandLine,
+                                        const QString& folder)
+{
+    if (CompilerRunner::DialectOf(commandLine.at(0)) == CompilerRunner::Dialect::Jikes)
+        return CompilerRunner::RunCompiler(commandLine, folder.toStdString(), compileTimeLimit);
+    if (!warmCompiler)
+        warmCompiler = std::make_unique<TWarmCompiler>();
+    if (!warmCompiler->Serves(commandLine[0]))
+        return CompilerRunner::RunCompiler(commandLine, folder.toStdString(), compileTimeLimit);
+    return warmCompiler->Compile(commandLine, folder.toStdString(), compileTimeLimit);
+}
