@@ -36,6 +36,7 @@ class TChoosePort;
 class TErrorWindow;
 class TJavaLexer;
 class TLineInfo;
+class TMessageForm;
 class TOptionsForm;
 class TProjectOptionsForm;
 class TQIDETabControl;
@@ -51,6 +52,7 @@ struct TForms {
     TChoosePath* ChoosePath = nullptr;
     TChoosePort* ChoosePort = nullptr;
     TProjectOptionsForm* ProjectOptionsForm = nullptr;
+    TMessageForm* MessageForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -74,6 +76,8 @@ public:
     void AddToRecent(const CQIDESource* source);
     void ClearStatus();
     void GotoLine(const TLineInfo& record);
+    // Text from the module's program, for the terminal window (any thread).
+    void AppendText(const std::string& text);
     // Files handed over by a second start: arguments[0] is that program.
     void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
 

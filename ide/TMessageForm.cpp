@@ -1,0 +1,338 @@
+#include "TMessageForm.h"
+
+#include "AtomicWrite.h"
+#include "EError.h"
+#include "FramePlacement.h"
+#include "TIconSet.h"
+#include "tOptions.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The codes the window obeys; every other byte is written as if typed.
+enum Control : unsigned char {
+    kHome = 1,
+    kLeft = 3,
+    kRight = 4,
+    kUp = 5,
+    kDown = 6,
+    kBell = 7,
+    kBackspace = 8,
+    kLineFeed = 10,
+    kEnter = 13,
+    kClear = 16,
+};
+
+const char* const kPlacementNames[4] = {"MessageLeft", "MessageTop", "MessageWidth",
+                                        "MessageHeight"};
+
+} // namespace
+
+TMessageForm::TMessageForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle("Corvane Terminal");
+    setObjectName("MessageForm");
+    // Text arriving shows the window; it must not take the keyboard from the editor.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(413, 250);
+    frame = QRect(QPoint(0, 0), size());
+
+    saveDialog = [](QWidget* owner, const QString& folder) {
+        QFileDialog dialog(owner, "Save Terminal Text", folder, "Text (*.txt);;All Files (*)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("txt");
+        dialog.selectFile("terminal.txt");
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    beep = [] { QApplication::beep(); };
+
+    CreateMemo();
+    CreateToolBar();
+    SendText = new QLineEdit(this);
+    SendText->setObjectName("SendText");
+    SendText->setFont(Message->font());
+    SendText->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar);
+    layout->addWidget(Message, 1);
+    layout->addWidget(SendText);
+}
+
+void TMessageForm::CreateMemo()
+{
+    Message = new QsciScintilla(this);
+    Message->setObjectName("Message");
+    Message->setUtf8(true);
+    Message->setEolMode(QsciScintilla::EolUnix);
+    Message->setWrapMode(QsciScintilla::WrapWord);
+    Message->setMarginWidth(0, 0);
+    Message->setMarginWidth(1, 0);
+    Message->setMarginWidth(2, 0);
+    Message->setTabWidth(8);
+    Message->setIndentationsUseTabs(true);
+    // A log needs no undo, and keeping one would grow without end.
+    Message->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0L);
+    Message->SendScintilla(Sci::SCI_SETCARETSTYLE, static_cast<long>(Sci::CARETSTYLE_BLOCK));
+    Message->SendScintilla(Sci::SCI_SETHSCROLLBAR, 1L);
+    Message->SendScintilla(Sci::SCI_SETVSCROLLBAR, 1L);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(13);
+    const QPalette palette = QApplication::palette();
+    Message->setFont(font);
+    Message->setPaper(palette.color(QPalette::Base));
+    Message->setColor(palette.color(QPalette::Text));
+    Message->setCaretForegroundColor(palette.color(QPalette::Text));
+    Message->SendScintilla(Sci::SCI_STYLECLEARALL);   // every style takes the font
+}
+
+void TMessageForm::CreateToolBar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [this](const char* name, const char* caption, const char* hint, const char* icon,
+                      void (TMessageForm::*handler)()) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        if (icon)
+            action->setIcon(TIconSet::Icon(icon));
+        if (handler)
+            connect(action, &QAction::triggered, this, [this, handler] {
+                try {
+                    (this->*handler)();
+                } catch (const EError& error) {
+                    error.ReportError();
+                }
+            });
+        ToolBar->addAction(action);
+        return action;
+    };
+    ClearAction = add("Clear", "Clear", "Clear the message window", nullptr, &TMessageForm::ClearTerminal);
+    CopyAction = add("Copy", "Copy", "Copy the currently selected message", "copy", nullptr);
+    connect(CopyAction, &QAction::triggered, Message, &QsciScintilla::copy);
+    SaveAsAction = add("SaveAs", "Save As...", "Save the text of the message window to a file",
+                       "save", &TMessageForm::SaveAsExecute);
+    CloseAction = add("Close", "Close", "Close the message window", "close", nullptr);
+    connect(CloseAction, &QAction::triggered, this, &QWidget::hide);
+    ToolBar->addSeparator();
+    MessageEnabled = new QCheckBox("Enabled", ToolBar);
+    MessageEnabled->setObjectName("MessageEnabled");
+    MessageEnabled->setChecked(true);
+    ToolBar->addWidget(MessageEnabled);
+}
+
+void TMessageForm::AppendText(const std::string& text)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { AppendText(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!MessageEnabled->isChecked())
+        return;
+    DropOldestLines();
+    const bool overtype = Message->overwriteMode();
+    Message->setOverwriteMode(true);
+    // A selection the user left must not be replaced by what arrives.
+    Message->SendScintilla(Sci::SCI_SETEMPTYSELECTION, Message->SendScintilla(Sci::SCI_GETCURRENTPOS));
+    if (LineCharacters(CaretLine()) > kMaxLineChars)
+        NewLine();
+    for (const char byte : text)
+        ApplyControl(static_cast<unsigned char>(byte));
+    if (isHidden())
+        show();
+    Message->setOverwriteMode(overtype);
+}
+
+void TMessageForm::ApplyControl(unsigned char code)
+{
+    switch (code) {
+    case kHome: Message->SendScintilla(Sci::SCI_GOTOPOS, 0L); break;
+    case kLeft: Message->SendScintilla(Sci::SCI_CHARLEFT); break;
+    case kRight: Message->SendScintilla(Sci::SCI_CHARRIGHT); break;
+    case kUp: MoveLine(-1); break;
+    case kDown: MoveLine(1); break;
+    case kBell: beep(); break;
+    case kBackspace: Message->SendScintilla(Sci::SCI_DELETEBACK); break;
+    case kLineFeed: NewLine(); break;
+    case kClear: Message->SendScintilla(Sci::SCI_CLEARALL); break;
+    default: TypeCharacter(code); break;
+    }
+}
+
+void TMessageForm::TypeCharacter(unsigned char code)
+{
+    if (code == kEnter) {   // a typed Enter breaks the line, in overwrite mode too
+        Message->SendScintilla(Sci::SCI_NEWLINE);
+        return;
+    }
+    const long caret = Message->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long lineEnd = Message->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(CaretLine()));
+    if (Message->overwriteMode() && caret < lineEnd)
+        Message->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(caret),
+                               Message->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret)));
+    const QByteArray utf8 = QString(QChar(code)).toUtf8();
+    Message->SendScintilla(Sci::SCI_REPLACESEL, utf8.constData());
+}
+
+void TMessageForm::DropOldestLines()
+{
+    const long lines = Message->SendScintilla(Sci::SCI_GETLINECOUNT);
+    if (lines <= kMaxLines)
+        return;
+    const long end = Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - kMaxLines));
+    Message->SendScintilla(Sci::SCI_DELETERANGE, 0UL, end);
+    Message->SendScintilla(Sci::SCI_DOCUMENTEND);
+}
+
+// Caret one line down to the line's start; the last line gets a line after it.
+void TMessageForm::NewLine()
+{
+    const int line = CaretLine();
+    if (line + 1 >= Message->SendScintilla(Sci::SCI_GETLINECOUNT)) {
+        Message->SendScintilla(Sci::SCI_APPENDTEXT, 1UL, "\n");
+    }
+    Message->SendScintilla(Sci::SCI_GOTOPOS, Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)));
+}
+
+// By lines of the text, not of the wrapped display, keeping the column where it can.
+void TMessageForm::MoveLine(int delta)
+{
+    const int target = CaretLine() + delta;
+    if (target < 0 || target >= Message->SendScintilla(Sci::SCI_GETLINECOUNT))
+        return;
+    const long column = Message->SendScintilla(Sci::SCI_GETCOLUMN, Message->SendScintilla(Sci::SCI_GETCURRENTPOS));
+    Message->SendScintilla(Sci::SCI_GOTOPOS, Message->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(target), column));
+}
+
+int TMessageForm::CaretLine() const
+{
+    return static_cast<int>(Message->SendScintilla(
+        Sci::SCI_LINEFROMPOSITION, Message->SendScintilla(Sci::SCI_GETCURRENTPOS)));
+}
+
+int TMessageForm::LineCharacters(int line) const
+{
+    const auto start = Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const auto end = Message->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    return static_cast<int>(Message->SendScintilla(Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), end));
+}
+
+void TMessageForm::ClearTerminal()
+{
+    Message->clear();
+    SendText->clear();
+}
+
+void TMessageForm::ShowWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMessageForm::SendTextKeyPress(char c)
+{
+    AppendText(std::string(1, c));
+    if (queueChar)
+        queueChar(c);
+    if (c == kEnter)
+        SendText->clear();
+}
+
+bool TMessageForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != SendText || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    // The key goes on to the input line afterwards, so the typed line stays in view;
+    // a character the queue refused is kept out of it.
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    try {
+        for (const QChar character : typed)
+            SendTextKeyPress(character.unicode() <= 0xFF ? static_cast<char>(character.unicode()) : '?');
+    } catch (const EError& error) {
+        error.ReportError();
+        return true;
+    }
+    return false;
+}
+
+QString TMessageForm::Text() const
+{
+    return Message->text();
+}
+
+void TMessageForm::SaveAsExecute()
+{
+    const QString path = saveDialog(this, QString::fromStdString(Options.SaveDialogPath));
+    if (path.isEmpty())
+        return;
+    const QByteArray bytes = Text().toUtf8();
+    WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+// --- placement ---
+
+bool TMessageForm::PlaceWindow(const std::string& valueName, int value)
+{
+    if (valueName == kPlacementNames[0])
+        frame.moveLeft(value);
+    else if (valueName == kPlacementNames[1])
+        frame.moveTop(value);
+    else if (valueName == kPlacementNames[2])
+        frame.setWidth(std::max(value, 150));
+    else if (valueName == kPlacementNames[3])
+        frame.setHeight(std::max(value, 100));
+    else
+        return false;
+    ApplyPlacement();
+    return true;
+}
+
+void TMessageForm::ReadPlacement(std::map<std::string, int>& values) const
+{
+    const QRect shown = placedAfterShow ? frameGeometry() : frame;
+    const int numbers[4] = {shown.left(), shown.top(), shown.width(), shown.height()};
+    for (int i = 0; i < 4; ++i)
+        values[kPlacementNames[i]] = numbers[i];
+}
+
+void TMessageForm::ApplyPlacement()
+{
+    PlaceFrame(*this, frame);
+}
+
+void TMessageForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placedAfterShow)
+        return;
+    placedAfterShow = true;
+    // The window manager's frame is known only once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { ApplyPlacement(); });
+}
