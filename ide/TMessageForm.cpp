@@ -98,8 +98,9 @@ void TMessageForm::CreateMemo()
     Message->SendScintilla(Sci::SCI_SETHSCROLLBAR, 1L);
     Message->SendScintilla(Sci::SCI_SETVSCROLLBAR, 1L);
 
+    // 13 pixels high; the editor control takes its font sizes in points.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
+    font.setPointSizeF(13.0 * 72.0 / std::max(logicalDpiY(), 1));
     const QPalette palette = QApplication::palette();
     Message->setFont(font);
     Message->setPaper(palette.color(QPalette::Base));
