@@ -101,12 +101,27 @@ void TMessageForm::CreateMemo()
     // 13 pixels high; the editor control takes its font sizes in points.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(13.0 * 72.0 / std::max(logicalDpiY(), 1));
-    const QPalette palette = QApplication::palette();
     Message->setFont(font);
-    Message->setPaper(palette.color(QPalette::Base));
-    Message->setColor(palette.color(QPalette::Text));
-    Message->setCaretForegroundColor(palette.color(QPalette::Text));
-    Message->SendScintilla(Sci::SCI_STYLECLEARALL);   // every style takes the font
+    ApplyColours();
+}
+
+// The desktop's colours, so a dark desktop gets a dark terminal; every style takes
+// the font and the colours.
+void TMessageForm::ApplyColours()
+{
+    const QPalette colours = palette();
+    const unsigned long all = Sci::STYLE_DEFAULT;
+    Message->SendScintilla(Sci::SCI_STYLESETBACK, all, colours.color(QPalette::Base));
+    Message->SendScintilla(Sci::SCI_STYLESETFORE, all, colours.color(QPalette::Text));
+    Message->SendScintilla(Sci::SCI_STYLECLEARALL);
+    Message->setCaretForegroundColor(colours.color(QPalette::Text));
+}
+
+void TMessageForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ApplyColours();
 }
 
 void TMessageForm::CreateToolBar()

@@ -73,10 +73,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateMemo();
     void CreateToolBar();
+    void ApplyColours();
     void ApplyControl(unsigned char code);
     void TypeCharacter(unsigned char code);
     void DropOldestLines();

@@ -220,6 +220,26 @@ TEST_F(TerminalTest, TextFromAnotherThreadArrivesInOrder)
     EXPECT_EQ(form->Text(), "one two three");
 }
 
+TEST_F(TerminalTest, TextTakesTheWindowsColoursAndFollowsThem)
+{
+    auto backAndFore = [this] {
+        // Scintilla colours are 0xBBGGRR.
+        auto colour = [this](int message) {
+            const long value = form->Message->SendScintilla(message, 0UL);   // style 0: all text
+            return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+        };
+        return std::pair(colour(QsciScintillaBase::SCI_STYLEGETBACK),
+                         colour(QsciScintillaBase::SCI_STYLEGETFORE));
+    };
+    EXPECT_EQ(backAndFore(), std::pair(form->palette().color(QPalette::Base),
+                                       form->palette().color(QPalette::Text)));
+    QPalette dark = form->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 210));
+    form->setPalette(dark);
+    EXPECT_EQ(backAndFore(), std::pair(QColor(30, 30, 30), QColor(220, 220, 210)));
+}
+
 TEST_F(TerminalTest, ClearEmptiesTextAndInputLine)
 {
     Receive("text");
