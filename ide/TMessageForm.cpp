@@ -40,6 +40,17 @@ enum Control : unsigned char {
     kClear = 16,
 };
 
+bool IsControl(unsigned char code)
+{
+    switch (code) {
+    case kHome: case kLeft: case kRight: case kUp: case kDown: case kBell: case kBackspace:
+    case kLineFeed: case kEnter: case kClear:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* const kPlacementNames[4] = {"MessageLeft", "MessageTop", "MessageWidth",
                                         "MessageHeight"};
 
@@ -178,8 +189,20 @@ void TMessageForm::AppendText(const std::string& text)
     Message->SendScintilla(Sci::SCI_SETEMPTYSELECTION, Message->SendScintilla(Sci::SCI_GETCURRENTPOS));
     if (LineCharacters(CaretLine()) > kMaxLineChars)
         NewLine();
-    for (const char byte : text)
-        ApplyControl(static_cast<unsigned char>(byte));
+    // A run of ordinary characters is one edit: the editor lays the caret line out
+    // again after every edit, which made a character at a time far slower than the line.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (IsControl(code)) {
+            ApplyControl(code);
+            ++i;
+            continue;
+        }
+        QString run;
+        for (; i < text.size() && !IsControl(static_cast<unsigned char>(text[i])); ++i)
+            run += QChar(static_cast<unsigned char>(text[i]));
+        TypeCharacters(run);
+    }
     if (isHidden())
         show();
     Message->setOverwriteMode(overtype);
@@ -197,22 +220,24 @@ void TMessageForm::ApplyControl(unsigned char code)
     case kBackspace: Message->SendScintilla(Sci::SCI_DELETEBACK); break;
     case kLineFeed: NewLine(); break;
     case kClear: Message->SendScintilla(Sci::SCI_CLEARALL); break;
-    default: TypeCharacter(code); break;
+    case kEnter: Message->SendScintilla(Sci::SCI_NEWLINE); break;   // breaks the line, in overwrite mode too
+    default: break;
     }
 }
 
-void TMessageForm::TypeCharacter(unsigned char code)
+// As if typed one by one: in overwrite mode each replaces the character under the
+// caret, up to the line's end, where typing goes on by inserting.
+void TMessageForm::TypeCharacters(const QString& run)
 {
-    if (code == kEnter) {   // a typed Enter breaks the line, in overwrite mode too
-        Message->SendScintilla(Sci::SCI_NEWLINE);
-        return;
-    }
     const long caret = Message->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    const long lineEnd = Message->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(CaretLine()));
-    if (Message->overwriteMode() && caret < lineEnd)
-        Message->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(caret),
-                               Message->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret)));
-    const QByteArray utf8 = QString(QChar(code)).toUtf8();
+    long replaced = caret;
+    if (Message->overwriteMode()) {
+        const long lineEnd = Message->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(CaretLine()));
+        const long after = Message->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), static_cast<long>(run.size()));
+        replaced = after > caret ? std::min(after, lineEnd) : lineEnd;
+    }
+    Message->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(caret), replaced);
+    const QByteArray utf8 = run.toUtf8();
     Message->SendScintilla(Sci::SCI_REPLACESEL, utf8.constData());
 }
 

@@ -80,7 +80,7 @@ private:
     void CreateToolBar();
     void ApplyColours();
     void ApplyControl(unsigned char code);
-    void TypeCharacter(unsigned char code);
+    void TypeCharacters(const QString& run);
     void DropOldestLines();
     void NewLine();
     void MoveLine(int delta);

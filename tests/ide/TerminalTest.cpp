@@ -79,6 +79,8 @@ TEST_F(TerminalTest, ControlCodesMoveTheCaretAndEditTheText)
         {"backspace", "ab\x08", "a", {0, 1}},
         {"backspace at a line start joins", "ab\n\x08" "c", "abc", {0, 3}},
         {"left then overwrite", "abc\x03\x03X", "aXc", {0, 2}},
+        {"overwriting stops at the line end", "abc\ndef\x01WXYZ", "WXYZ\ndef", {0, 4}},
+        {"overwriting within the line", "abcdef\x01\x04XY", "aXYdef", {0, 3}},
         {"right then overwrite", "abc\x03\x03\x03\x04X", "aXc", {0, 2}},
         {"up keeps the column", "abcd\nef\x05X", "abXd\nef", {0, 3}},
         {"up to a shorter line ends there", "ab\ncdef\x05X", "abX\ncdef", {0, 3}},
