@@ -186,7 +186,7 @@ void TMessageForm::AppendText(const std::string& text)
     const bool overtype = Message->overwriteMode();
     Message->setOverwriteMode(true);
     // A selection the user left must not be replaced by what arrives.
-    Message->SendScintilla(Sci::SCI_SETEMPTYSELECTION, Message->SendScintilla(Sci::SCI_GETCURRENTPOS));
+    MoveCaret(Caret());
     if (LineCharacters(CaretLine()) > kMaxLineChars)
         NewLine();
     // A run of ordinary characters is one edit: the editor lays the caret line out
@@ -206,21 +206,31 @@ void TMessageForm::AppendText(const std::string& text)
     if (isHidden())
         show();
     Message->setOverwriteMode(overtype);
+    ScheduleScroll();
 }
 
 void TMessageForm::ApplyControl(unsigned char code)
 {
+    const long caret = Caret();
     switch (code) {
-    case kHome: Message->SendScintilla(Sci::SCI_GOTOPOS, 0L); break;
-    case kLeft: Message->SendScintilla(Sci::SCI_CHARLEFT); break;
-    case kRight: Message->SendScintilla(Sci::SCI_CHARRIGHT); break;
+    case kHome: MoveCaret(0); break;
+    case kLeft: MoveCaret(Message->SendScintilla(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(caret))); break;
+    case kRight: MoveCaret(Message->SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret))); break;
     case kUp: MoveLine(-1); break;
     case kDown: MoveLine(1); break;
     case kBell: beep(); break;
-    case kBackspace: Message->SendScintilla(Sci::SCI_DELETEBACK); break;
+    case kBackspace: {
+        const long before = Message->SendScintilla(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(caret));
+        Message->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(before), caret - before);
+        MoveCaret(before);
+        break;
+    }
     case kLineFeed: NewLine(); break;
     case kClear: Message->SendScintilla(Sci::SCI_CLEARALL); break;
-    case kEnter: Message->SendScintilla(Sci::SCI_NEWLINE); break;   // breaks the line, in overwrite mode too
+    case kEnter:   // breaks the line, in overwrite mode too
+        Message->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(caret), "\n");
+        MoveCaret(caret + 1);
+        break;
     default: break;
     }
 }
@@ -229,16 +239,17 @@ void TMessageForm::ApplyControl(unsigned char code)
 // caret, up to the line's end, where typing goes on by inserting.
 void TMessageForm::TypeCharacters(const QString& run)
 {
-    const long caret = Message->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long caret = Caret();
     long replaced = caret;
     if (Message->overwriteMode()) {
         const long lineEnd = Message->SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(CaretLine()));
         const long after = Message->SendScintilla(Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(caret), static_cast<long>(run.size()));
         replaced = after > caret ? std::min(after, lineEnd) : lineEnd;
     }
-    Message->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(caret), replaced);
     const QByteArray utf8 = run.toUtf8();
-    Message->SendScintilla(Sci::SCI_REPLACESEL, utf8.constData());
+    Message->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(caret), replaced);
+    Message->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    MoveCaret(caret + utf8.size());
 }
 
 void TMessageForm::DropOldestLines()
@@ -248,17 +259,16 @@ void TMessageForm::DropOldestLines()
         return;
     const long end = Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - kMaxLines));
     Message->SendScintilla(Sci::SCI_DELETERANGE, 0UL, end);
-    Message->SendScintilla(Sci::SCI_DOCUMENTEND);
+    MoveCaret(Message->SendScintilla(Sci::SCI_GETLENGTH));
 }
 
 // Caret one line down to the line's start; the last line gets a line after it.
 void TMessageForm::NewLine()
 {
     const int line = CaretLine();
-    if (line + 1 >= Message->SendScintilla(Sci::SCI_GETLINECOUNT)) {
+    if (line + 1 >= Message->SendScintilla(Sci::SCI_GETLINECOUNT))
         Message->SendScintilla(Sci::SCI_APPENDTEXT, 1UL, "\n");
-    }
-    Message->SendScintilla(Sci::SCI_GOTOPOS, Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)));
+    MoveCaret(Message->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)));
 }
 
 // By lines of the text, not of the wrapped display, keeping the column where it can.
@@ -267,14 +277,36 @@ void TMessageForm::MoveLine(int delta)
     const int target = CaretLine() + delta;
     if (target < 0 || target >= Message->SendScintilla(Sci::SCI_GETLINECOUNT))
         return;
-    const long column = Message->SendScintilla(Sci::SCI_GETCOLUMN, Message->SendScintilla(Sci::SCI_GETCURRENTPOS));
-    Message->SendScintilla(Sci::SCI_GOTOPOS, Message->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(target), column));
+    const long column = Message->SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(Caret()));
+    MoveCaret(Message->SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(target), column));
+}
+
+long TMessageForm::Caret() const
+{
+    return Message->SendScintilla(Sci::SCI_GETCURRENTPOS);
+}
+
+// Moves the caret without scrolling: a scroll after lines left the top lays out every
+// line again (a few ms for 300), so the view follows once, after the text is written.
+void TMessageForm::MoveCaret(long position)
+{
+    Message->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+}
+
+void TMessageForm::ScheduleScroll()
+{
+    if (scrollPending)
+        return;
+    scrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollPending = false;
+        Message->SendScintilla(Sci::SCI_SCROLLCARET);
+    });
 }
 
 int TMessageForm::CaretLine() const
 {
-    return static_cast<int>(Message->SendScintilla(
-        Sci::SCI_LINEFROMPOSITION, Message->SendScintilla(Sci::SCI_GETCURRENTPOS)));
+    return static_cast<int>(Message->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(Caret())));
 }
 
 int TMessageForm::LineCharacters(int line) const

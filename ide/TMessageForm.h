@@ -84,6 +84,9 @@ private:
     void DropOldestLines();
     void NewLine();
     void MoveLine(int delta);
+    long Caret() const;
+    void MoveCaret(long position);
+    void ScheduleScroll();
     int CaretLine() const;
     int LineCharacters(int line) const;
     void SaveAsExecute();
@@ -91,4 +94,5 @@ private:
 
     QRect frame;   // the stored placement of this window's frame
     bool placedAfterShow = false;
+    bool scrollPending = false;
 };

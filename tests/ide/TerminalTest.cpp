@@ -195,6 +195,21 @@ TEST_F(TerminalTest, ALongLineAboveTheCaretDoesNotCount)
     EXPECT_EQ(form->Text(), QString(250, 'w') + "\nshort!");
 }
 
+TEST_F(TerminalTest, TheViewFollowsTheCaretOnceTheTextIsWritten)
+{
+    Trigger("ShowMessage");
+    for (int i = 0; i < 100; ++i)
+        Receive("line " + std::to_string(i) + "\n");
+    QApplication::processEvents();
+    using Sci = QsciScintillaBase;
+    const long first = form->Message->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long shown = form->Message->SendScintilla(Sci::SCI_LINESONSCREEN);
+    const long caretRow = form->Message->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, 100UL);
+    EXPECT_GT(first, 0);
+    EXPECT_GE(caretRow, first);
+    EXPECT_LT(caretRow, first + shown);
+}
+
 TEST_F(TerminalTest, TextShowsTheHiddenWindowOnlyWhileEnabled)
 {
     ASSERT_TRUE(form->isHidden());
