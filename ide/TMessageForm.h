@@ -6,7 +6,9 @@
 // another thread is queued to the UI thread and written there in arrival order. The
 // window is created once, hidden, and lives as long as the main window; hiding keeps its
 // text. Bytes are characters 0 to 255 (Latin-1); what the user edits in the text area
-// is never sent. Nothing here waits or blocks.
+// is never sent. Nothing here waits or blocks. The text and caret are final when
+// AppendText returns; the view scrolls to the caret at the next turn of the event loop
+// (once for all the texts of that turn).
 #pragma once
 
 #include <QWidget>
