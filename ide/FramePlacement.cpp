@@ -1,5 +1,10 @@
 #include "FramePlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
 
 namespace {
@@ -20,4 +25,17 @@ QRect ClientRectForFrame(QRect frame, const QMargins& margins, const QRect& avai
         frame.moveLeft(std::clamp(frame.left(), leftmost, rightmost));
     }
     return frame.marginsRemoved(margins);
+}
+
+void PlaceFrame(QWidget& window, const QRect& frame)
+{
+    const QMargins margins = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect client =
+        ClientRectForFrame(frame, margins, screen ? screen->availableGeometry() : QRect());
+    window.resize(client.size());
+    // A window's position is its frame's.
+    window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
 }

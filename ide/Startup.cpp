@@ -7,6 +7,7 @@
 #include "TChoosePort.h"
 #include "TEditorForm.h"
 #include "TErrorWindow.h"
+#include "TMessageForm.h"
 #include "TIconSet.h"
 #include "TOptionsForm.h"
 #include "TProjectOptionsForm.h"
@@ -56,6 +57,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.ChoosePath = new TChoosePath(&editor);
     forms.ChoosePort = new TChoosePort(&editor);
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
+    forms.MessageForm = new TMessageForm(&editor);
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);

@@ -11,6 +11,7 @@
 #include "TIconSet.h"
 #include "TJavaLexer.h"
 #include "TLineInfo.h"
+#include "TMessageForm.h"
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
 
@@ -42,7 +43,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -644,6 +644,8 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
         mainFrame.setWidth(std::max(value, 200));
     else if (valueName == "MainHeight")
         mainFrame.setHeight(std::max(value, 150));
+    else if (forms.MessageForm && forms.MessageForm->PlaceWindow(valueName, value))
+        return;
     else {
         placement[valueName] = value;
         return;
@@ -653,15 +655,7 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
 
 void TEditorForm::ApplyMainPlacement()
 {
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QScreen* screen = QGuiApplication::screenAt(mainFrame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect client =
-        ClientRectForFrame(mainFrame, margins, screen ? screen->availableGeometry() : QRect());
-    resize(client.size());
-    // A window's position is its frame's.
-    move(client.topLeft() - QPoint(margins.left(), margins.top()));
+    PlaceFrame(*this, mainFrame);
 }
 
 void TEditorForm::showEvent(QShowEvent* event)

@@ -38,6 +38,7 @@ class TChoosePort;
 class TErrorWindow;
 class TJavaLexer;
 class TLineInfo;
+class TMessageForm;
 class TOptionsForm;
 class TProjectOptionsForm;
 class TQIDETabControl;
@@ -53,6 +54,7 @@ struct TForms {
     TChoosePath* ChoosePath = nullptr;
     TChoosePort* ChoosePort = nullptr;
     TProjectOptionsForm* ProjectOptionsForm = nullptr;
+    TMessageForm* MessageForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -86,6 +88,8 @@ public:
     // The compiler's time limit; tests shorten it.
     std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
     std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set
+    // Text from the module's program, for the terminal window (any thread).
+    void AppendText(const std::string& text);
     // Files handed over by a second start: arguments[0] is that program.
     void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
 

@@ -9,6 +9,7 @@
 #include "ErrorTable.h"
 #include "InstallDir.h"
 #include "TErrorWindow.h"
+#include "TMessageForm.h"
 #include "TOptionsForm.h"
 #include "TProjectOptionsForm.h"
 #include "TQIDETabControl.h"
@@ -314,6 +315,7 @@ void TEditorForm::SaveDesktopExecute()
     WriteOptionInteger("MainTop", frame.top());
     WriteOptionInteger("MainWidth", frame.width());
     WriteOptionInteger("MainHeight", frame.height());
+    forms.MessageForm->ReadPlacement(placement);
     for (const std::string& name : PlacementValueNames())
         if (auto found = placement.find(name); found != placement.end())
             WriteOptionInteger(name, found->second);
@@ -404,6 +406,15 @@ void TEditorForm::StepOverExecute() {}
 void TEditorForm::ResetExecute() {}
 void TEditorForm::JogIntoExecute() {}
 void TEditorForm::ShowDebuggerExecute() {}
-void TEditorForm::ShowMessageExecute() {}
+
+void TEditorForm::ShowMessageExecute()
+{
+    forms.MessageForm->ShowWindow();
+}
+
+void TEditorForm::AppendText(const std::string& text)
+{
+    forms.MessageForm->AppendText(text);
+}
 void TEditorForm::ExitDebuggerExecute() {}
 void TEditorForm::ClearBreakpoints() {}
