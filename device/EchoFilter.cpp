@@ -43,9 +43,8 @@ void EchoFilter::Feed(std::uint8_t byte)
 
 void EchoFilter::Expire(TimePoint now, std::chrono::milliseconds limit)
 {
-    // Only a stalled partial echo is given up: with the stream drained, what is held
-    // waits for echo bytes that were due long ago.
-    while (!held.empty() && !runs.empty() && now - runs.front().when > limit)
+    // With the stream drained, an echo written that long ago is not on its way any more.
+    while (!runs.empty() && now - runs.front().when > limit)
         GiveUpFront();
     Match();
 }

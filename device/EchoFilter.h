@@ -16,10 +16,12 @@
 // leaves the same module bytes, in the same order.
 //
 // What the promise cannot cover: a network line whose latency hides more than a byte of
-// module output from the PC when it writes. A module byte equal to the echo among those
-// may be taken for it; keep such a line paced (as the real cable is) or local. An echo
-// that never comes (line noise) is given up after kSlack bytes or when Expire finds it
-// older than its limit; the bytes held for it then go on as the module's.
+// module output from the PC when it writes (an unpaced server can have many kilobytes on
+// their way). The echo is still found behind them, but a module byte equal to it among
+// them may be taken for it; keep such a line paced (as the real cable is) or local. An
+// echo that never comes (line noise) is given up by Expire once the stream is drained and
+// the write is older than the limit, or after kSlack module bytes; what was held for it
+// then goes on as the module's.
 //
 // Pure bookkeeping: no I/O, no clock of its own, one thread at a time.
 #pragma once
@@ -35,8 +37,9 @@
 class EchoFilter {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    // Module bytes allowed before an echo that is still to come.
-    static constexpr std::size_t kSlack = 1024;
+    // Module bytes allowed before an echo that is still to come: more than any port's
+    // buffers hold, so that only a lost echo is given up this way.
+    static constexpr std::size_t kSlack = 1 << 20;
 
     // A new stream: nothing taken, nothing pending.
     void Reset();
@@ -47,6 +50,7 @@ public:
     // One byte taken from the port, in stream order.
     void Feed(std::uint8_t byte);
     // Gives up echoes written before now - limit: what was held for them is the module's.
+    // Only for a drained stream: everything the port had received has been fed.
     void Expire(TimePoint now, std::chrono::milliseconds limit);
 
     bool HasModuleByte() const { return !module.empty(); }

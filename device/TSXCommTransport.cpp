@@ -34,8 +34,8 @@ long long MillisecondsSince(TClock& clock, TClock::time_point start)
 }
 
 constexpr int kWaitSliceMs = 20;   // how often a wait looks at the cancel flag
-// An echo whose first bytes came but whose rest has not after this long (the stream
-// drained) was lost on the line; far beyond the 0.2 s a 512-byte block takes.
+// An echo not seen this long after its write, with everything received read, was lost on
+// the line; far beyond the 0.2 s a 512-byte block takes.
 constexpr milliseconds kEchoLimit{2000};
 
 } // namespace

@@ -294,15 +294,37 @@ TEST(EchoFilter, AnEchoNeverSeenIsGivenUpAndWhatWasHeldIsTheModules)
     EXPECT_FALSE(filter.HasModuleByte());
     filter.Expire(EchoFilter::TimePoint{} + seconds(1), milliseconds(2000));
     EXPECT_FALSE(filter.HasModuleByte()) << "not yet given up";
+    EXPECT_EQ(filter.PendingEchoes(), 2u);
     filter.Expire(EchoFilter::TimePoint{} + seconds(3), milliseconds(2000));
     ASSERT_TRUE(filter.HasModuleByte());
     EXPECT_EQ(filter.TakeModuleByte(), 0x12);
     EXPECT_EQ(filter.PendingEchoes(), 0u);
 
+    // A lost one-byte echo, nothing held for it: given up once it is old, so that a later
+    // byte of the same value is the module's.
+    filter.Written(Bytes{0x13}, 0, EchoFilter::TimePoint{});
+    filter.Expire(EchoFilter::TimePoint{} + seconds(3), milliseconds(2000));
+    filter.Feed(0x13);
+    ASSERT_TRUE(filter.HasModuleByte());
+    EXPECT_EQ(filter.TakeModuleByte(), 0x13);
+
     filter.Written(written, 0, EchoFilter::TimePoint{});
     for (std::size_t i = 0; i <= EchoFilter::kSlack; ++i) filter.Feed(0x30);
     EXPECT_EQ(filter.PendingEchoes(), 0u) << "given up after the slack";
     EXPECT_EQ(filter.ModuleBytes(), EchoFilter::kSlack + 1);
+}
+
+// A network line may hide kilobytes of module output from the PC when it writes: the echo
+// is found behind them and nothing of them is lost.
+TEST(EchoFilter, AnEchoFarBehindWhatWasOnItsWayIsStillFound)
+{
+    EchoFilter filter;
+    filter.Written(Bytes{0x04}, 0, EchoFilter::TimePoint{});
+    for (int i = 0; i < 30000; ++i) filter.Feed('7');
+    filter.Feed(0x04);
+    filter.Feed('8');
+    EXPECT_EQ(filter.PendingEchoes(), 0u);
+    EXPECT_EQ(filter.ModuleBytes(), 30001u);
 }
 
 } // namespace
