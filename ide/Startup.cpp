@@ -6,6 +6,7 @@
 #include "TChoosePath.h"
 #include "TChoosePort.h"
 #include "TEditorForm.h"
+#include "TIdentifyForm.h"
 #include "TErrorWindow.h"
 #include "TIconSet.h"
 #include "TOptionsForm.h"
@@ -56,6 +57,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.ChoosePath = new TChoosePath(&editor);
     forms.ChoosePort = new TChoosePort(&editor);
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
+    forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);
