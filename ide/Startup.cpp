@@ -6,6 +6,7 @@
 #include "TChoosePath.h"
 #include "TChoosePort.h"
 #include "TEditorForm.h"
+#include "TIdentifyForm.h"
 #include "TErrorWindow.h"
 #include "TMessageForm.h"
 #include "TIconSet.h"
@@ -58,6 +59,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.ChoosePort = new TChoosePort(&editor);
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
     forms.MessageForm = new TMessageForm(&editor);
+    forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);

@@ -8,6 +8,7 @@
 #include "EditorConfig.h"
 #include "FramePlacement.h"
 #include "TClassIndex.h"
+#include "TDebugPort.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
 #include "TLineInfo.h"
@@ -83,6 +84,8 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(TIconSet::Icon("app"));
     resize(710, 544);
     mainFrame = QRect(QPoint(0, 0), size());
+    DebugPort = std::make_unique<TDebugPort>();
+    inform = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, "Information", text); };
     openDialog = [](QWidget* owner, const QString& folder) {
         return QFileDialog::getOpenFileNames(owner, "Open", folder,
                                              "Java Source (*.java);;All Files (*)");

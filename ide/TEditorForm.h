@@ -35,7 +35,9 @@ class QsciScintilla;
 class TChoosePath;
 class TClassIndex;
 class TChoosePort;
+class TDebugPort;
 class TErrorWindow;
+class TIdentifyForm;
 class TJavaLexer;
 class TLineInfo;
 class TMessageForm;
@@ -44,6 +46,7 @@ class TProjectOptionsForm;
 class TQIDETabControl;
 class TSearchForm;
 class TSplashForm;
+class TSXComm;
 
 // The dialogs the main window opens; created once at start-up, after it.
 struct TForms {
@@ -55,6 +58,7 @@ struct TForms {
     TChoosePort* ChoosePort = nullptr;
     TProjectOptionsForm* ProjectOptionsForm = nullptr;
     TMessageForm* MessageForm = nullptr;
+    TIdentifyForm* IdentifyForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -107,6 +111,8 @@ public:
     std::function<int(QWidget*, const QString& text)> askSave;
     // Hands a file to the desktop's viewer (Help); false when none could show it.
     std::function<bool(const QUrl&)> openUrl;
+    // An information box with an OK button.
+    std::function<void(QWidget*, const QString& text)> inform;
 
     // Runs the action-update rule now (it also runs after events).
     void ActionListUpdate();
@@ -140,6 +146,8 @@ public:
     bool anyFileModified = false;
     bool sourceEdited = false;
     bool connectionExists = false;   // a connection to the module (later subsystems)
+    // The serial port component: the port every connection to the module uses.
+    std::unique_ptr<TDebugPort> DebugPort;
     bool moduleRunning = false;
 
 protected:
@@ -238,6 +246,9 @@ private:
     void ClearBreakpoints();
     void RemoveCurrentLineMark();
     bool ConfirmEndDebug();
+    // The current connection (TEditorFormDevice.cpp); nullptr for none.
+    void SetJVM(TSXComm* comm);
+    TSXComm* jvm = nullptr;
 
     TForms forms;
     TJavaLexer* lexer;

@@ -396,8 +396,6 @@ void TEditorForm::LinkExecute() {}
 void TEditorForm::ProgramExecute() {}
 void TEditorForm::DebugExecute() {}
 void TEditorForm::ResumeDebugExecute() {}
-void TEditorForm::IdentifyExecute() {}
-void TEditorForm::TestConExecute() {}
 void TEditorForm::ToggleBreakpointExecute() {}
 void TEditorForm::RunButtonClick() {}
 void TEditorForm::StopExecute() {}

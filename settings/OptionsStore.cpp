@@ -206,6 +206,7 @@ void FreeOptions()
 
 void ListSerialPorts(std::vector<std::string>& list)
 {
-    for (const TPortListing& port : ListSerialPortDetails())
-        list.push_back(port.name);
+    // sim comes last and stays within the known ports' limit, so AUTO always ends with it.
+    for (std::string& name : KnownPortNames(ListSerialPortDetails(), kMaxValidPorts))
+        list.push_back(std::move(name));
 }

@@ -46,5 +46,6 @@ void LoadOptions();
 void SaveOptions();
 void FreeOptions();
 
-// Appends the machine's serial ports, then "sim", the built-in simulated module.
+// Appends the machine's serial ports (not the console), then "sim", the built-in
+// simulated module: at most kMaxValidPorts names in all, sim always among them.
 void ListSerialPorts(std::vector<std::string>& list);

@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,22 @@ TEST(BrelkIdentify, TheSimulatedModuleAnswers)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Port"), std::string::npos);
     EXPECT_NE(r.out.find("Corvane"), std::string::npos) << r.out;
+}
+
+// The console (on these machines /dev/ttyS0) is never offered; sim is the last line.
+TEST(BrelkPorts, ListsNoConsoleAndEndsWithSim)
+{
+    const Result r = Brelk("ports");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> ports;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        ports.push_back(line.substr(0, line.find(' ')));
+    ASSERT_FALSE(ports.empty());
+    EXPECT_EQ(ports.back(), "sim");
+    std::ifstream active("/sys/class/tty/console/active");
+    for (std::string console; active >> console;)
+        EXPECT_EQ(std::count(ports.begin(), ports.end(), "/dev/" + console), 0) << r.out;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // reported, what the Identify table shows, and OpenConnection.
 #include "DeviceTestSupport.h"
 
+#include "TestConnection.h"
+
 namespace {
 
 class Discovery : public DeviceTest {
@@ -159,6 +161,85 @@ TEST_F(Discovery, TracesAtLevelOne)
                           "[Debug] Found connected Corvane Brelk, now testing for power", "[Debug] Resetting",
                           "[Debug] TSXComm::QueryStatus", "[Debug] TSXComm::AutoChoosePort - successful"})
         EXPECT_TRUE(sink.Has(l)) << l;
+}
+
+// Test Connection: what the user is told, what is reported, the connection the main
+// window holds meanwhile, and the trace level, raised for the search only.
+struct TestConnectionCase {
+    const char* name;
+    std::string debugPort;                 // empty: AUTO over A (nothing), B (nothing), C
+    bool moduleOnC;
+    std::vector<std::string> reports;      // status lines other than traces
+    std::string told;
+};
+
+TEST_F(Discovery, TestConnectionTellsWhereTheModuleIs)
+{
+    const TestConnectionCase cases[] = {
+        {"found by the search", "", true, {}, "Corvane found on C."},
+        {"found on the configured port", "C", true, {}, "Corvane found on C."},
+        {"the search finds nothing", "", false, {"[ Error IDE-0054] Unable to find a Corvane on any port."},
+         "Corvane not found on any port."},
+        {"the configured port is a wrong one", "A", true, {"[ Error IDE-0046] Corvane not found on serial port."},
+         "Corvane not found on any port."},
+        {"the configured port does not open", "D", true, {"[ Error IDE-0006] Could not open the serial port: D."},
+         "Corvane not found on any port."},
+    };
+    for (const TestConnectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        modules.clear();
+        sink.lines.clear();
+        NothingOn("A");
+        NothingOn("B");
+        Line("D").opens = false;
+        if (c.moduleOnC)
+            ModuleOn("C");
+        else
+            NothingOn("C");
+        Options.ValidPorts = {"A", "B", "C"};
+        Options.DebugPort = c.debugPort;
+        Options.debugComLevel = 2;
+
+        std::vector<std::string> events;
+        TSXComm* held = nullptr;
+        TTestConnectionSeams seams;
+        seams.setConnection = [&](TSXComm* comm) {
+            held = comm;
+            events.push_back(comm ? "connection" : "no connection");
+        };
+        seams.inform = [&](const std::string& text) {
+            events.push_back(text);
+            EXPECT_NE(held, nullptr) << "the box is shown before the connection goes";
+            EXPECT_EQ(Options.debugComLevel, 1);
+        };
+        TestConnection(port, seams, nullptr, clock);
+
+        EXPECT_EQ(events, (std::vector<std::string>{"connection", c.told, "no connection"}));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(Options.debugComLevel, 2) << "restored";
+        std::vector<std::string> reports;
+        for (const std::string& l : sink.lines)
+            if (!l.starts_with("[Debug]")) reports.push_back(l);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(c.debugPort.empty(), sink.Has("[Debug] TSXComm::AutoChoosePort")) << "the search is traced";
+        EXPECT_FALSE(sink.Has("[Debug] JVM PC: 4095 activity 16")) << "at level 1, not 2";
+    }
+}
+
+// An error of the box itself still lets the connection go and restores the level.
+TEST_F(Discovery, TestConnectionCleansUpWhenTheBoxFails)
+{
+    ModuleOn("A");
+    Options.ValidPorts = {"A"};
+    TSXComm* held = nullptr;
+    TTestConnectionSeams seams;
+    seams.setConnection = [&](TSXComm* comm) { held = comm; };
+    seams.inform = [](const std::string&) { throw EError(IDE, 1, 0); };
+    EXPECT_ERROR(TestConnection(port, seams, nullptr, clock), IDE, 1);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(Options.debugComLevel, 0);
 }
 
 } // namespace

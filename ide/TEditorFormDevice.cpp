@@ -1,0 +1,27 @@
+// The main window's module checks: Test Connection and the Identify dialog.
+#include "TEditorForm.h"
+
+#include "TIdentifyForm.h"
+#include "TestConnection.h"
+
+void TEditorForm::SetJVM(TSXComm* comm)
+{
+    jvm = comm;
+    connectionExists = comm != nullptr;
+}
+
+void TEditorForm::TestConExecute()
+{
+    if (!ConfirmEndDebug())
+        return;
+    ClearStatus();
+    TTestConnectionSeams seams;
+    seams.setConnection = [this](TSXComm* comm) { SetJVM(comm); };
+    seams.inform = [this](const std::string& text) { inform(this, QString::fromStdString(text)); };
+    TestConnection(*DebugPort, seams);
+}
+
+void TEditorForm::IdentifyExecute()
+{
+    forms.IdentifyForm->exec();
+}
