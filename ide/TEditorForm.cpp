@@ -408,6 +408,10 @@ void TEditorForm::ActionListUpdate()
     Action("Stop")->setEnabled(session && running);
     Action("Reset")->setEnabled(session);
     Action("ShowDebugger")->setEnabled(debugSessionActive);
+    // No work behind them yet (the build pipeline and the debugger come next): disabled,
+    // never a key that silently does nothing.
+    for (const char* name : {"Link", "Program", "Debug", "ResumeDebug", "ToggleBreakpoint"})
+        Action(name)->setEnabled(false);
     Action("ShowMessage")->setEnabled(true);
     Action("ExitDebugger")->setEnabled(connectionExists);
     Action("SaveFile")->setEnabled(file && file->Modified());

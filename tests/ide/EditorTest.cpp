@@ -44,7 +44,9 @@ TEST_F(EditorTest, ActionUpdateTable)
     };
     const Case cases[] = {
         {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp"},
-         {"Run", "StepInto", "StepOver", "JogInto", "Stop", "Reset", "ShowDebugger", "ExitDebugger"}},
+         {"Run", "StepInto", "StepOver", "JogInto", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
+          // no work behind them yet: disabled, never a silent key
+          "Link", "Program", "Debug", "ResumeDebug", "ToggleBreakpoint"}},
         {"stopped in a session", true, true, false,
          {"Run", "StepInto", "StepOver", "JogInto", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
         {"running in a session", true, true, true, {"Stop", "Reset", "ShowDebugger"},
