@@ -127,7 +127,7 @@ int RunCommand(const Arguments& args)
         BrelkHost host(&linker);
         TSXComm comm(port, &host);
         Connect(comm, portName);
-        CheckProgramFits(comm, linker.ImageSize(), linker.StaticFieldCount());
+        CheckProgramFits(comm, linker.StackAndHeapRoom());
         host.ShowProgress(::isatty(STDERR_FILENO));
         comm.DownloadVokFile(linker.ImageBytes(), false);
         host.EndProgress();

@@ -1,23 +1,18 @@
 #include "ProgramFit.h"
 
+#include "CVOKLinker.h"
 #include "EError.h"
 #include "Status.h"
 #include "TSXComm.h"
 
-int ProgramBytes(int imageSize, int staticCount)
-{
-    return imageSize + 2 * staticCount + 1;
-}
-
-void CheckProgramFits(TSXComm& comm, int imageSize, int staticCount)
+void CheckProgramFits(TSXComm& comm, int roomOnStandardModule)
 {
     int memory = 0, stackBase = 0, heap = 0;
     comm.QueryConfig(memory, stackBase, heap);
-    const int needed = ProgramBytes(imageSize, staticCount);
-    if (needed < memory)
+    const int room = roomOnStandardModule + memory - CVOKLinker::kModuleMemory;
+    if (room >= CVOKLinker::kMinimumStackAndHeap)
         return;
-    StatusMessage("The program needs %d of the module's %d bytes for its image and statics, leaving none for its "
-                  "stack and heap.",
-                  needed, memory);
+    StatusMessage("The program leaves %d bytes of the module's %d for its stack and heap; it needs at least %d.",
+                  room, memory, CVOKLinker::kMinimumStackAndHeap);
     throw EError(LNK, 8);
 }

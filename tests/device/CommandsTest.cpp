@@ -326,24 +326,25 @@ TEST_F(Exceptions, TestModeEndsWithTheException)
 } // namespace
 
 // Before a download the module's memory is asked: a program whose image and statics
-// leave nothing for the stack and heap is refused (the fake module has 32 768 bytes).
+// leave its stack and heap too little is refused (the fake module has 32 768 bytes).
 TEST_F(Commands, AProgramThatDoesNotFitTheModuleIsRefused)
 {
     struct Case {
-        int image, statics;
+        int room;
         bool fits;
     };
-    for (const Case c : {Case{2000, 10, true}, Case{32766, 0, true}, Case{32767, 0, false}, Case{32700, 40, false},
-                         Case{60283, 3, false}}) {
-        SCOPED_TRACE(std::to_string(c.image) + " + " + std::to_string(c.statics) + " statics");
+    for (const Case c : {Case{20000, true}, Case{CVOKLinker::kMinimumStackAndHeap, true},
+                         Case{CVOKLinker::kMinimumStackAndHeap - 1, false}, Case{0, false}, Case{-27515, false}}) {
+        SCOPED_TRACE(std::to_string(c.room) + " bytes of room");
         sink.lines.clear();
         if (c.fits) {
-            CheckProgramFits(*comm, c.image, c.statics);
+            CheckProgramFits(*comm, c.room);
             EXPECT_TRUE(sink.lines.empty());
         } else {
-            EXPECT_ERROR(CheckProgramFits(*comm, c.image, c.statics), LNK, 8);
+            EXPECT_ERROR(CheckProgramFits(*comm, c.room), LNK, 8);
             ASSERT_EQ(sink.lines.size(), 1u);
-            EXPECT_NE(sink.lines[0].find(std::to_string(ProgramBytes(c.image, c.statics))), std::string::npos);
+            EXPECT_NE(sink.lines[0].find("leaves " + std::to_string(c.room) + " bytes"), std::string::npos)
+                << sink.lines[0];
         }
         EXPECT_EQ(Written().front(), 0x08) << "the configuration query";
     }
