@@ -131,8 +131,10 @@ int RunCommand(const Arguments& args)
         host.ShowProgress(::isatty(STDERR_FILENO));
         comm.DownloadVokFile(linker.ImageBytes(), false);
         host.EndProgress();
+        // The reset starts the program; a Run now would only cross its first output, which
+        // on a network line whose latency hides it from us cannot always be told from the
+        // Run's echo.
         comm.Reset(true);
-        comm.Run();
 
         bool stdinOpen = true;
         while (!host.Ended()) {
