@@ -1,6 +1,6 @@
 #include "CJavaClass.h"
 #include "ClassFileBuilder.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestSupport.h"
 #include "tOptions.h"
 
@@ -90,9 +90,9 @@ TEST_F(ClassReader, NamesThatAreNotClassFilesArePassedOver)
         std::string reason;
     };
     std::vector<Case> cases;
-    for (SpecialFile kind : kSpecialFiles)
-        cases.push_back({SpecialFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeSpecialFile(kind, p)); },
-                         SpecialFileProblem(kind)});
+    for (NonRegularFile kind : kNonRegularFiles)
+        cases.push_back({NonRegularFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeNonRegularFile(kind, p)); },
+                         NonRegularFileProblem(kind)});
     cases.push_back({"sparse file of 1 MB and a byte",
                      [](const auto& p) { std::ofstream(p).close(); std::filesystem::resize_file(p, (1 << 20) + 1); },
                      "larger than 1048576 bytes"});

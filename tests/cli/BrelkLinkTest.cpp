@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 
 #include <sys/stat.h>
 
@@ -140,15 +140,15 @@ TEST_F(BrelkLink, TheImageIsWrittenLikeAnEditorSavesAFile)
     EXPECT_GT(fs::file_size(real), 20u);
     EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-    for (SpecialFile kind : kSpecialWriteTargets) {
-        SCOPED_TRACE(SpecialFileName(kind));
-        const fs::path target = dir / (std::string(SpecialFileName(kind)) + ".vok");
-        if (!MakeSpecialFile(kind, target)) continue;   // no device node without root
+    for (NonRegularFile kind : kNonRegularWriteTargets) {
+        SCOPED_TRACE(NonRegularFileName(kind));
+        const fs::path target = dir / (std::string(NonRegularFileName(kind)) + ".vok");
+        if (!MakeNonRegularFile(kind, target)) continue;   // no device node without root
         Result refused = Brelk("link Hello --classpath " + hello + " -o '" + target.string() + "'");
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err.rfind("[ Error IDE-0017] Unable to open file for writing `" + target.string(), 0), 0u)
             << refused.err;
-        EXPECT_NE(refused.err.find(SpecialFileProblem(kind)), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(NonRegularFileProblem(kind)), std::string::npos) << refused.err;
         EXPECT_TRUE(IsStill(kind, target));
     }
 }
@@ -198,18 +198,18 @@ TEST_F(BrelkLink, MainClassesGivenAsPaths)
 // goes on along the path: the link neither hangs on a FIFO nor reads /dev/zero.
 TEST_F(BrelkLink, NamesThatAreNotClassFilesArePassedOver)
 {
-    for (SpecialFile kind : kSpecialFiles) {
-        SCOPED_TRACE(SpecialFileName(kind));
-        const fs::path odd = dir / SpecialFileName(kind);
-        ASSERT_TRUE(MakeSpecialFile(kind, odd / "Hello.class"));
+    for (NonRegularFile kind : kNonRegularFiles) {
+        SCOPED_TRACE(NonRegularFileName(kind));
+        const fs::path odd = dir / NonRegularFileName(kind);
+        ASSERT_TRUE(MakeNonRegularFile(kind, odd / "Hello.class"));
         // Nor does such a name stand for the class library.
-        ASSERT_TRUE(MakeSpecialFile(kind, odd / "java/lang/Object.class"));
+        ASSERT_TRUE(MakeNonRegularFile(kind, odd / "java/lang/Object.class"));
         Result passed = Brelk("link Hello --classpath '" + odd.string() + ";" + hello + "' -o " +
                               (dir / "x.vok").string());
         EXPECT_EQ(passed.status, 0) << passed.err;
         Result alone = Brelk("link Hello --classpath '" + odd.string() + "' -o " + (dir / "x.vok").string());
         EXPECT_EQ(alone.status, 2);
-        EXPECT_NE(alone.err.find("`Hello', '" + (odd / "Hello.class").string() + ": " + SpecialFileProblem(kind)),
+        EXPECT_NE(alone.err.find("`Hello', '" + (odd / "Hello.class").string() + ": " + NonRegularFileProblem(kind)),
                   std::string::npos)
             << alone.err;
     }

@@ -1,7 +1,7 @@
 // Reading whole files whose names may point at anything.
 #include "RegularFile.h"
 
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestBasics.h"
 
 #include <filesystem>
@@ -38,9 +38,9 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit)
          },
          "", "t"},
     };
-    for (SpecialFile kind : kSpecialFiles)
-        cases.push_back({SpecialFileName(kind), [kind](const fs::path& p) { ASSERT_TRUE(MakeSpecialFile(kind, p)); },
-                         SpecialFileProblem(kind), ""});
+    for (NonRegularFile kind : kNonRegularFiles)
+        cases.push_back({NonRegularFileName(kind), [kind](const fs::path& p) { ASSERT_TRUE(MakeNonRegularFile(kind, p)); },
+                         NonRegularFileProblem(kind), ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = dir.path / c.name;

@@ -1,6 +1,6 @@
 // Opening, saving and closing files in tabs, and the recent-file list.
 #include "IdeFixture.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestBasics.h"
 
 #include <QFileInfo>
@@ -85,10 +85,10 @@ TEST_F(FileLifeCycle, AFileThatCannotBeReadLeavesNoTabAndSaysWhy)
         {src + "/Huge.java", "larger than 16777216 bytes"},
     };
     std::filesystem::resize_file(WriteFile("Huge.java", "").toStdString(), CQIDESource::kMaxSourceSize + 1);
-    for (SpecialFile kind : kSpecialFiles) {
-        const QString path = src + "/" + SpecialFileName(kind) + ".java";
-        ASSERT_TRUE(MakeSpecialFile(kind, path.toStdString()));
-        cases.push_back({path, SpecialFileProblem(kind)});
+    for (NonRegularFile kind : kNonRegularFiles) {
+        const QString path = src + "/" + NonRegularFileName(kind) + ".java";
+        ASSERT_TRUE(MakeNonRegularFile(kind, path.toStdString()));
+        cases.push_back({path, NonRegularFileProblem(kind)});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -1,7 +1,7 @@
 // Saving a file never leaves it half written.
 #include "AtomicWrite.h"
 #include "EError.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestBasics.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +88,11 @@ TEST_F(AtomicWriteTest, ALinkKeepsPointingAtTheRewrittenFile)
 // stays a device, a FIFO is not blocked on, and nothing is left beside it.
 TEST_F(AtomicWriteTest, RefusesNamesThatAreNotRegularFiles)
 {
-    for (SpecialFile kind : kSpecialWriteTargets) {
-        SCOPED_TRACE(SpecialFileName(kind));
-        const fs::path target = folder / SpecialFileName(kind);
-        if (!MakeSpecialFile(kind, target)) {
-            std::printf("(no %s: the system does not let this test make one)\n", SpecialFileName(kind));
+    for (NonRegularFile kind : kNonRegularWriteTargets) {
+        SCOPED_TRACE(NonRegularFileName(kind));
+        const fs::path target = folder / NonRegularFileName(kind);
+        if (!MakeNonRegularFile(kind, target)) {
+            std::printf("(no %s: the system does not let this test make one)\n", NonRegularFileName(kind));
             continue;
         }
         try {
@@ -100,7 +100,7 @@ TEST_F(AtomicWriteTest, RefusesNamesThatAreNotRegularFiles)
             ADD_FAILURE() << "written";
         } catch (const EError& e) {
             EXPECT_TRUE(e.Is(IDE, 17));
-            EXPECT_NE(std::string(e.Message()).find(SpecialFileProblem(kind)), std::string::npos) << e.Text();
+            EXPECT_NE(std::string(e.Message()).find(NonRegularFileProblem(kind)), std::string::npos) << e.Text();
         }
         EXPECT_TRUE(IsStill(kind, target));
         fs::remove_all(target);

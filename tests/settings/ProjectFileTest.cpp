@@ -1,6 +1,6 @@
 // The ".jpf" project file: the bytes of the format, and files that are not right.
 #include "EError.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 #include "TestBasics.h"
 #include "TProjectOptions.h"
 
@@ -242,9 +242,9 @@ TEST(ProjectFile, ALoadFailureNamesTheFile)
         {"missing", [](const auto&) {}, "No such file or directory"},
         {"truncated", [](const auto& p) { std::ofstream(p) << "\xFF"; }, "it ends early"},
     };
-    for (SpecialFile kind : kSpecialFiles)
-        cases.push_back({SpecialFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeSpecialFile(kind, p)); },
-                         SpecialFileProblem(kind)});
+    for (NonRegularFile kind : kNonRegularFiles)
+        cases.push_back({NonRegularFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeNonRegularFile(kind, p)); },
+                         NonRegularFileProblem(kind)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = dir.path / (c.name + ".jpf");

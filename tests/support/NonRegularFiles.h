@@ -14,69 +14,69 @@
 #include <functional>
 
 // What a careless or hostile folder may hold under a name the system reads or writes.
-enum class SpecialFile { Folder, Fifo, LinkToDevZero, LinkToFifo, DeviceNode };
+enum class NonRegularFile { Folder, Fifo, LinkToDevZero, LinkToFifo, DeviceNode };
 
 // For readers. Writers get no link to a real device: if one were ever written, the
 // test would damage the machine.
-constexpr SpecialFile kSpecialFiles[] = {SpecialFile::Folder, SpecialFile::Fifo, SpecialFile::LinkToDevZero};
+constexpr NonRegularFile kNonRegularFiles[] = {NonRegularFile::Folder, NonRegularFile::Fifo, NonRegularFile::LinkToDevZero};
 // For writers: a device node of their own (a copy of /dev/null, where the system lets
 // the tests make one) stands in for a device.
-constexpr SpecialFile kSpecialWriteTargets[] = {SpecialFile::Folder, SpecialFile::Fifo, SpecialFile::LinkToFifo,
-                                                SpecialFile::DeviceNode};
+constexpr NonRegularFile kNonRegularWriteTargets[] = {NonRegularFile::Folder, NonRegularFile::Fifo, NonRegularFile::LinkToFifo,
+                                                NonRegularFile::DeviceNode};
 
-inline const char* SpecialFileName(SpecialFile kind)
+inline const char* NonRegularFileName(NonRegularFile kind)
 {
     switch (kind) {
-    case SpecialFile::Folder: return "folder";
-    case SpecialFile::Fifo: return "FIFO";
-    case SpecialFile::LinkToDevZero: return "link to /dev/zero";
-    case SpecialFile::LinkToFifo: return "link to a FIFO";
-    case SpecialFile::DeviceNode: return "device node";
+    case NonRegularFile::Folder: return "folder";
+    case NonRegularFile::Fifo: return "FIFO";
+    case NonRegularFile::LinkToDevZero: return "link to /dev/zero";
+    case NonRegularFile::LinkToFifo: return "link to a FIFO";
+    case NonRegularFile::DeviceNode: return "device node";
     }
     return "?";
 }
 
 // The reason the readers give for it.
-inline const char* SpecialFileProblem(SpecialFile kind)
+inline const char* NonRegularFileProblem(NonRegularFile kind)
 {
     switch (kind) {
-    case SpecialFile::Folder: return "not a regular file but a folder";
-    case SpecialFile::Fifo:
-    case SpecialFile::LinkToFifo: return "not a regular file but a FIFO";
-    case SpecialFile::LinkToDevZero:
-    case SpecialFile::DeviceNode: return "not a regular file but a character device";
+    case NonRegularFile::Folder: return "not a regular file but a folder";
+    case NonRegularFile::Fifo:
+    case NonRegularFile::LinkToFifo: return "not a regular file but a FIFO";
+    case NonRegularFile::LinkToDevZero:
+    case NonRegularFile::DeviceNode: return "not a regular file but a character device";
     }
     return "?";
 }
 
 // False when the system does not let the tests make it (a device node needs root).
-inline bool MakeSpecialFile(SpecialFile kind, const std::filesystem::path& at)
+inline bool MakeNonRegularFile(NonRegularFile kind, const std::filesystem::path& at)
 {
     std::filesystem::create_directories(at.parent_path());
     switch (kind) {
-    case SpecialFile::Folder: return std::filesystem::create_directory(at);
-    case SpecialFile::Fifo: return ::mkfifo(at.c_str(), 0644) == 0;
-    case SpecialFile::LinkToDevZero: std::filesystem::create_symlink("/dev/zero", at); return true;
-    case SpecialFile::LinkToFifo:
+    case NonRegularFile::Folder: return std::filesystem::create_directory(at);
+    case NonRegularFile::Fifo: return ::mkfifo(at.c_str(), 0644) == 0;
+    case NonRegularFile::LinkToDevZero: std::filesystem::create_symlink("/dev/zero", at); return true;
+    case NonRegularFile::LinkToFifo:
         if (::mkfifo((at.string() + ".fifo").c_str(), 0644) != 0) return false;
         std::filesystem::create_symlink(at.filename().string() + ".fifo", at);
         return true;
-    case SpecialFile::DeviceNode: return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case NonRegularFile::DeviceNode: return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     }
     return false;
 }
 
 // The kind of thing at `at`, without following a link.
-inline bool IsStill(SpecialFile kind, const std::filesystem::path& at)
+inline bool IsStill(NonRegularFile kind, const std::filesystem::path& at)
 {
     switch (kind) {
-    case SpecialFile::Folder: return std::filesystem::is_directory(std::filesystem::symlink_status(at));
-    case SpecialFile::Fifo: return std::filesystem::is_fifo(std::filesystem::symlink_status(at));
-    case SpecialFile::LinkToDevZero:
+    case NonRegularFile::Folder: return std::filesystem::is_directory(std::filesystem::symlink_status(at));
+    case NonRegularFile::Fifo: return std::filesystem::is_fifo(std::filesystem::symlink_status(at));
+    case NonRegularFile::LinkToDevZero:
         return std::filesystem::is_symlink(at) && std::filesystem::read_symlink(at) == "/dev/zero";
-    case SpecialFile::LinkToFifo:
+    case NonRegularFile::LinkToFifo:
         return std::filesystem::is_symlink(at) && std::filesystem::is_fifo(std::filesystem::status(at));
-    case SpecialFile::DeviceNode: return std::filesystem::is_character_file(std::filesystem::symlink_status(at));
+    case NonRegularFile::DeviceNode: return std::filesystem::is_character_file(std::filesystem::symlink_status(at));
     }
     return false;
 }
