@@ -165,10 +165,13 @@ public:
                 if (toPc.size() < kMaxUnread && (byteTime.count() == 0 || waiting < kUartFifo)) break;
                 // Wait for the PC to read, or for the oldest byte on its way to arrive.
                 pcWake.notify_all();
+                if (waiting == 0) {
+                    moduleWake.wait(lock);
+                    continue;
+                }
                 // A copy: the reader may pop that byte while the wait has the lock released.
-                const Clock::time_point oldest = waiting > 0 ? toPc[toPc.size() - waiting].due : Clock::time_point{};
-                if (waiting > 0) moduleWake.wait_until(lock, oldest);
-                else moduleWake.wait(lock);
+                const Clock::time_point oldest = toPc[toPc.size() - waiting].due;
+                moduleWake.wait_until(lock, oldest);
             }
             if (quit || dtr || resets != resetsAtStart) return;   // a reset drops what was being sent
             toPc.push_back({b, Paced(toPcClock)});
