@@ -85,7 +85,8 @@ int LinkCommand(const Arguments& args)
         auto bytes = linker.ImageBytes();
         image.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         image.Commit();
-        PrintMemoryReport(linker, o.output, stdout);
+        for (const std::string& line : MemoryReportLines(linker, o.output))
+            std::printf("%s\n", line.c_str());
         if (o.listing)
             std::printf("Listings: %s, %s, %s\n", (folder / "vok.out").c_str(), (folder / "vok.hex").c_str(),
                         (folder / "vok.bin").c_str());

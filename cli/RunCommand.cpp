@@ -9,7 +9,7 @@
 #include "EError.h"
 #include "OptionsStore.h"
 #include "PortFactory.h"
-#include "ProgramFit.h"
+#include "DownloadSequence.h"
 #include "TSXComm.h"
 #include "tOptions.h"
 
@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -44,22 +45,16 @@ const char* const kRunUsage =
     "source file and line on stderr), 2 on any other error (its catalogue line on\n"
     "stderr), Ctrl+C included.\n";
 
-void Connect(TSXComm& comm, const std::string& portName)
+// The named port, or the known ports of the IDE's options with the simulated module last,
+// so that a machine without a module still runs the program.
+TPortChoice ChoosePort(const std::string& portName)
 {
-    if (!portName.empty()) {
-        Options.DebugPort = portName;
-        comm.OpenConnection();
-        return;
-    }
-    Options.DebugPort.clear();
-    try {
-        comm.OpenConnection();
-    } catch (const EError& e) {
-        if (!e.Is(IDE, 54))
-            throw;
-        Options.DebugPort = kSimPortName;
-        comm.OpenConnection();
-    }
+    if (!portName.empty())
+        return {portName, {}};
+    TPortChoice choice{"", Options.ValidPorts};
+    if (std::find(choice.knownPorts.begin(), choice.knownPorts.end(), kSimPortName) == choice.knownPorts.end())
+        choice.knownPorts.push_back(kSimPortName);
+    return choice;
 }
 
 // Moves what stdin holds into the terminal queue, never more than the queue takes.
@@ -126,15 +121,17 @@ int RunCommand(const Arguments& args)
         TDebugPort port;
         BrelkHost host(&linker);
         TSXComm comm(port, &host);
-        Connect(comm, portName);
-        CheckProgramFits(comm, linker.StackAndHeapRoom());
         host.ShowProgress(::isatty(STDERR_FILENO));
-        comm.DownloadVokFile(linker.ImageBytes(), false);
-        host.EndProgress();
-        // The reset starts the program; a Run now would only cross its first output, which
-        // on a network line whose latency hides it from us cannot always be told from the
-        // Run's echo.
-        comm.Reset(true);
+        TDownloadPlan plan;
+        plan.stackAndHeapRoom = linker.StackAndHeapRoom();
+        plan.stage = [&host](TDownloadStage s) {
+            if (s == TDownloadStage::Resetting)
+                host.EndProgress();
+        };
+        // The reset starts the program; a Run after it would only cross its first output,
+        // which on a network line whose latency hides it from us cannot always be told from
+        // the Run's echo.
+        DownloadProgram(comm, ChoosePort(portName), linker.ImageBytes(), plan);
 
         bool stdinOpen = true;
         while (!host.Ended()) {

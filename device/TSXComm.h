@@ -48,6 +48,13 @@
 
 class CVOKLinker;
 
+// Where to look for the module: the configured port, or (empty) the search of the known
+// ports in their order. A copy, so a build on another thread never reads the options.
+struct TPortChoice {
+    std::string port;
+    std::vector<std::string> knownPorts;
+};
+
 // The stack answer: the stack bytes and the three words, in the order they came.
 struct TStackAnswer {
     std::vector<std::uint8_t> bytes;
@@ -120,8 +127,10 @@ public:
     // Discovery
     void DetectDevice();
     bool TestPort(const std::string& portName);
-    bool AutoChoosePort();
-    void OpenConnection();
+    bool AutoChoosePort();   // the known ports of the options
+    bool AutoChoosePort(std::span<const std::string> knownPorts);
+    void OpenConnection();   // the options' port choice
+    void OpenConnection(const TPortChoice& choice);
 
     // Identification, as the Identify table shows it
     const std::string& PortName() const { return portName; }

@@ -115,11 +115,16 @@ bool TSXComm::TestPort(const std::string& name)
 
 bool TSXComm::AutoChoosePort()
 {
+    return AutoChoosePort(Options.ValidPorts);
+}
+
+bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
+{
     if (Level(1))
         DebugMessage("TSXComm::AutoChoosePort");
-    const std::size_t known = std::min<std::size_t>(Options.ValidPorts.size(), kMaxValidPorts);
+    const std::size_t known = std::min<std::size_t>(knownPorts.size(), kMaxValidPorts);
     for (std::size_t i = 0; i < known; ++i)
-        if (!Options.ValidPorts[i].empty() && TestPort(Options.ValidPorts[i]))
+        if (!knownPorts[i].empty() && TestPort(knownPorts[i]))
             return true;
     if (Level(1))
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
@@ -128,12 +133,17 @@ bool TSXComm::AutoChoosePort()
 
 void TSXComm::OpenConnection()
 {
+    OpenConnection(TPortChoice{Options.DebugPort, Options.ValidPorts});
+}
+
+void TSXComm::OpenConnection(const TPortChoice& choice)
+{
     if (port.IsOpen())
         port.Close();
-    if (!Options.DebugPort.empty()) {
-        port.SelectPort(Options.DebugPort);
+    if (!choice.port.empty()) {
+        port.SelectPort(choice.port);
         DetectDevice();
-    } else if (!AutoChoosePort()) {
+    } else if (!AutoChoosePort(choice.knownPorts)) {
         throw EError(IDE, 54);
     }
     port.Open();

@@ -6,6 +6,7 @@
 // cable's 28 800 baud; the port search runs over a mix of ports of which only one holds
 // a module.
 #include "DeviceTestSupport.h"
+#include "DownloadSequence.h"
 
 #include "CVOKLinker.h"
 #include "LoopbackPorts.h"
@@ -120,22 +121,16 @@ protected:
     }
 
     // What a Debug build does after linking: find the module, download, reset into debugging.
-    void StartDebugging()
-    {
-        Options.DebugPort = portName;
-        comm->OpenConnection();
-        std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
-        comm->DownloadVokFile(image, true);
-        comm->Reset(false);
-    }
+    void StartDebugging() { Start(true); }
     // What a Program build does: the module restarts and runs the program on its own.
-    void StartProgram()
+    void StartProgram() { Start(false); }
+    void Start(bool debug)
     {
-        Options.DebugPort = portName;
-        comm->OpenConnection();
         std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
-        comm->DownloadVokFile(image, false);
-        comm->Reset(true);
+        TDownloadPlan plan;
+        plan.debug = debug;
+        plan.stackAndHeapRoom = linker.StackAndHeapRoom();
+        DownloadProgram(*comm, TPortChoice{portName, {}}, image, plan);
     }
 
     // The IDE's receive event, until done() holds; false when 20 s pass first (a hang guard).
