@@ -11,6 +11,7 @@
 #include "TMessageForm.h"
 #include "TIconSet.h"
 #include "TOptionsForm.h"
+#include "TProgressForm.h"
 #include "TProjectOptionsForm.h"
 #include "TSearchForm.h"
 #include "TSingleInstance.h"
@@ -60,6 +61,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
     forms.MessageForm = new TMessageForm(&editor);
     forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
+    forms.ProgressForm = new TProgressForm(&editor);
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);

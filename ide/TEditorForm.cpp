@@ -8,11 +8,15 @@
 #include "EditorConfig.h"
 #include "FramePlacement.h"
 #include "TClassIndex.h"
+#include "LinkThread.h"
 #include "TDebugPort.h"
+#include "TMessageForm.h"
+#include "TModuleSession.h"
+#include "TProgressForm.h"
+#include "TSXComm.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
 #include "TLineInfo.h"
-#include "TMessageForm.h"
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
 
@@ -85,6 +89,32 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
     resize(710, 544);
     mainFrame = QRect(QPoint(0, 0), size());
     DebugPort = std::make_unique<TDebugPort>();
+    session = std::make_unique<TModuleSession>(*DebugPort);
+    session->hooks.appendText = [this](const std::string& text) { AppendText(text); };
+    session->hooks.endDebug = [this] {
+        // The module ended debugging (an uncaught exception). During a build the worker
+        // holds the connection: the end waits for it on the UI thread.
+        if (QThread::currentThread() != thread() || WorkerRunning())
+            QMetaObject::invokeMethod(this, [this] { EndDebug(); }, Qt::QueuedConnection);
+        else
+            EndDebug();
+    };
+    session->hooks.checkCancel = [this] {
+        if (LinkThread* running = worker.load())
+            running->CheckCancel();
+    };
+    session->hooks.setProgressMax = [this](int value) {
+        if (LinkThread* running = worker.load())
+            running->SetProgressMax(value);
+    };
+    session->hooks.setProgressPosition = [this](int value) {
+        if (LinkThread* running = worker.load())
+            running->SetProgressPosition(value);
+    };
+    askQuestion = [](QWidget* owner, const QString& text) {
+        return static_cast<int>(QMessageBox::information(
+            owner, "Information", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
+    };
     inform = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, "Information", text); };
     openDialog = [](QWidget* owner, const QString& folder) {
         return QFileDialog::getOpenFileNames(owner, "Open", folder,
@@ -119,6 +149,12 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
 
 TEditorForm::~TEditorForm()
 {
+    // A worker still running (closeEvent waits for it; a test may not) ends first.
+    if (LinkThread* running = worker.load()) {
+        running->RequestCancel();
+        running->wait();
+    }
+    session.reset();
     SetStatusSink(nullptr);
     qApp->removeEventFilter(this);
     // The files go before the editor that may still show one of them.
@@ -132,6 +168,17 @@ TEditorForm::~TEditorForm()
 void TEditorForm::SetForms(const TForms& all)
 {
     forms = all;
+    if (forms.MessageForm)
+        forms.MessageForm->queueChar = [this](char c) {
+            // While a build makes the connection, typed characters are dropped.
+            if (TSXComm* comm = WorkerRunning() ? nullptr : JVM())
+                comm->QueueTerminalChar(c);
+        };
+    if (forms.ProgressForm)
+        forms.ProgressForm->requestCancel = [this] {
+            if (LinkThread* running = worker.load())
+                running->RequestCancel();
+        };
 }
 
 void TEditorForm::CreateLayout()
@@ -397,23 +444,30 @@ void TEditorForm::ActionListUpdate()
     const int index = EditorTab->currentIndex();
     CQIDESource* file = EditorTab->Source(index);
     const bool hasProject = file && file->Project();
-    const bool session = debugSessionActive && connectionExists;
+    const bool connection = ConnectionExists();
+    const bool inSession = DebugSessionActive() && connection;
     const bool running = moduleRunning;
+    const bool building = WorkerRunning();
 
     Action("MakeProject")->setEnabled(!file || (!file->IsUntitled() && !hasProject));
     Action("SelectProject")->setEnabled(hasProject);
-    Action("ProjectOptions")->setEnabled(activeProjectSource != nullptr);
     for (const char* name : {"Run", "StepInto", "StepOver", "JogInto"})
-        Action(name)->setEnabled(session && !running);
-    Action("Stop")->setEnabled(session && running);
-    Action("Reset")->setEnabled(session);
-    Action("ShowDebugger")->setEnabled(debugSessionActive);
-    // No work behind them yet (the build pipeline and the debugger come next): disabled,
-    // never a key that silently does nothing.
-    for (const char* name : {"Link", "Program", "Debug", "ResumeDebug", "ToggleBreakpoint"})
-        Action(name)->setEnabled(false);
+        Action(name)->setEnabled(inSession && !running && !building);
+    Action("Stop")->setEnabled(inSession && running && !building);
+    Action("Reset")->setEnabled(inSession && !building);
+    Action("ShowDebugger")->setEnabled(DebugSessionActive());
+    Action("Program")->setEnabled(file != nullptr);
+    Action("Link")->setEnabled(file != nullptr && !building);
+    // The debug session comes with the debugger: until then a key that would only leave
+    // the module waiting is disabled.
+    for (const char* name : {"Debug", "ResumeDebug"})
+        Action(name)->setEnabled(file != nullptr && startDebugSession != nullptr);
+    Action("ToggleBreakpoint")->setEnabled(false);
     Action("ShowMessage")->setEnabled(true);
-    Action("ExitDebugger")->setEnabled(connectionExists);
+    Action("ExitDebugger")->setEnabled(connection && !building);
+    // A build reads the options on its thread: they stay as they are until it ends.
+    Action("GlobalOptions")->setEnabled(!building);
+    Action("ProjectOptions")->setEnabled(activeProjectSource != nullptr && !building);
     Action("SaveFile")->setEnabled(file && file->Modified());
     Action("SaveFileAs")->setEnabled(true);
     anyFileModified = false;
@@ -577,6 +631,11 @@ void TEditorForm::dropEvent(QDropEvent* event)
 
 void TEditorForm::closeEvent(QCloseEvent* event)
 {
+    // A build ends before the window: its worker may be waiting for this thread.
+    if (LinkThread* running = worker.load()) {
+        running->RequestCancel();
+        WaitForWorker();
+    }
     try {
         if (!CloseAllSources()) {
             event->ignore();

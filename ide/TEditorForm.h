@@ -5,10 +5,12 @@
 // (it blocks up to the compiler's time limit). The status list is the status writers'
 // sink: a line written on another thread is handed to the UI thread. Every action
 // guards its body: an EError is reported in the status list and the action ends.
-// Compile works; the other actions of the toolchain and of the debugger (link, program,
-// debug, breakpoints, stepping) are in place and their work arrives with those subsystems.
+// The session with the module (linker, connection, receive poll) is TModuleSession's;
+// builds run on a LinkThread. The debugger's actions (breakpoints, stepping) are in
+// place and their work arrives with the debugger.
 #pragma once
 
+#include "BuildOptions.h"
 #include "OptionsStore.h"
 #include "TWarmCompiler.h"
 #include "Status.h"
@@ -18,12 +20,17 @@
 #include <QHash>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class CQIDESource;
+class CVOKLinker;
+class LinkThread;
+class TModuleSession;
+class TProgressForm;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -59,6 +66,7 @@ struct TForms {
     TProjectOptionsForm* ProjectOptionsForm = nullptr;
     TMessageForm* MessageForm = nullptr;
     TIdentifyForm* IdentifyForm = nullptr;
+    TProgressForm* ProgressForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -85,6 +93,9 @@ public:
     // Compiles the file (saving every modified file first); true when it failed. Any
     // thread: the status list and bar are changed on the UI thread.
     bool CompileSource(CQIDESource* source);
+    bool CompileSource(CQIDESource* source, const TBuildOptions& options);
+    // The options a build reads, copied now (UI thread).
+    TBuildOptions BuildOptions() const;
     // The compiler's output: ecj through the warm compiler, Jikes as a fresh process.
     TCompileResult RunCompiler(const std::vector<std::string>& commandLine, const QString& folder);
     // Starts the warm compiler's driver in the background, so the first compile is quick.
@@ -142,13 +153,36 @@ public:
     int savedStatusHeight = 80;
     CQIDESource* activeProjectSource = nullptr;
     CQIDESource* currentLineHolder = nullptr;
-    bool debugSessionActive = false;
     bool anyFileModified = false;
     bool sourceEdited = false;
-    bool connectionExists = false;   // a connection to the module (later subsystems)
     // The serial port component: the port every connection to the module uses.
     std::unique_ptr<TDebugPort> DebugPort;
     bool moduleRunning = false;
+
+    // The build pipeline (TEditorFormBuild.cpp).
+    TModuleSession& Session() { return *session; }
+    bool DebugSessionActive() const;
+    bool ConnectionExists() const;
+    // The current linker and connection; null for none. SetLinker takes ownership.
+    void SetLinker(std::unique_ptr<CVOKLinker> linker);
+    void SetJVM(TSXComm* comm);
+    TSXComm* JVM() const;
+    std::unique_ptr<CVOKLinker> LinkSource(CQIDESource* source);
+    // The worker's body (on the worker thread).
+    void BuildAndDownload(LinkThread& worker, const TBuildOptions& options);
+    void EndDebug();
+    // True when the calling debug action must be abandoned.
+    bool RebuildCheck();
+    bool WorkerRunning() const { return worker != nullptr; }
+    // Until the worker has ended; the UI thread keeps carrying out its calls meanwhile.
+    void WaitForWorker();
+    // Starts the debug session once a Debug build has reset the module into debug mode;
+    // set by the debugger. Without it Debug and Resume Debug are disabled.
+    std::function<void()> startDebugSession;
+    // A question in an information box: QMessageBox::Yes, No or Cancel.
+    std::function<int(QWidget*, const QString& text)> askQuestion;
+    // The test mode asked for a Run at the first idle moment.
+    bool testModeRunPending = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -246,9 +280,17 @@ private:
     void ClearBreakpoints();
     void RemoveCurrentLineMark();
     bool ConfirmEndDebug();
-    // The current connection (TEditorFormDevice.cpp); nullptr for none.
-    void SetJVM(TSXComm* comm);
-    TSXComm* jvm = nullptr;
+    // Build steps shared by Program, Debug and Resume Debug (TEditorFormBuild.cpp).
+    void StartWorker(bool debug, bool skipDownload);
+    void WorkerFinished(LinkThread* finished, bool debug);
+    void ShowProjectMainFile();
+    void BuildAction(bool debug);
+    // Saves the current file and compiles it: the file, or null when the compile failed.
+    CQIDESource* SaveAndCompileCurrent();
+    void ReportBuild(const CVOKLinker& linker, const QString& sourcePath, const std::string& portName);
+    std::unique_ptr<TModuleSession> session;
+    std::atomic<LinkThread*> worker{nullptr};
+    std::atomic<bool> buildSucceeded{false};
 
     TForms forms;
     TJavaLexer* lexer;

@@ -53,20 +53,34 @@ void TEditorForm::OnUiThread(const std::function<void()>& work)
 
 bool TEditorForm::CompileSource(CQIDESource* source)
 {
-    const std::string classPath =
-        activeProjectSource ? activeProjectSource->Project()->Classpath : Options.ClassPath;
+    return CompileSource(source, BuildOptions());
+}
+
+TBuildOptions TEditorForm::BuildOptions() const
+{
+    TBuildOptions options;
+    options.classPath = activeProjectSource ? activeProjectSource->Project()->Classpath : Options.ClassPath;
+    options.compilerPath = Options.CompilerPath;
+    options.debugLinker = Options.debugLinker;
+    options.ports = TPortChoice{Options.DebugPort, Options.ValidPorts};
+    return options;
+}
+
+bool TEditorForm::CompileSource(CQIDESource* source, const TBuildOptions& options)
+{
     // Every modified file is saved; a cancelled name dialog (IDE-44) stops the compile.
-    OnUiThread([this] {
+    std::string path;
+    OnUiThread([this, source, &path] {
         for (int i = 0; i < EditorTab->count(); ++i)
             SaveSource(EditorTab->Source(i));
+        path = source->FullPath().toStdString();
     });
-    const std::string compiler = Options.CompilerPath;
+    const std::string& compiler = options.compilerPath;
     const auto dialect = CompilerRunner::DialectOf(compiler);
     std::vector<std::string> commandLine{compiler};
-    for (std::string& argument : CompilerRunner::Arguments(
-             dialect, source->FullPath().toStdString(), classPath, InstallDir() + "/lib"))
+    for (std::string& argument : CompilerRunner::Arguments(dialect, path, options.classPath, InstallDir() + "/lib"))
         commandLine.push_back(std::move(argument));
-    if (Options.debugLinker)
+    if (options.debugLinker)
         DebugMessage("Invoking compiler: %s", compiler.c_str());
 
     TCompileResult output;

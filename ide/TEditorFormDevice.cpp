@@ -4,12 +4,6 @@
 #include "TIdentifyForm.h"
 #include "TestConnection.h"
 
-void TEditorForm::SetJVM(TSXComm* comm)
-{
-    jvm = comm;
-    connectionExists = comm != nullptr;
-}
-
 void TEditorForm::TestConExecute()
 {
     if (!ConfirmEndDebug())
@@ -23,5 +17,8 @@ void TEditorForm::TestConExecute()
 
 void TEditorForm::IdentifyExecute()
 {
+    // The scan opens every port, the one of the current connection too.
+    if (!ConfirmEndDebug())
+        return;
     forms.IdentifyForm->exec();
 }

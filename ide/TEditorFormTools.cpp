@@ -386,16 +386,7 @@ void TEditorForm::RemoveCurrentLineMark()
     }
 }
 
-bool TEditorForm::ConfirmEndDebug()
-{
-    return true;   // no debug session exists before the debugger subsystem
-}
-
-// The work of these arrives with the build pipeline and the debugger.
-void TEditorForm::LinkExecute() {}
-void TEditorForm::ProgramExecute() {}
-void TEditorForm::DebugExecute() {}
-void TEditorForm::ResumeDebugExecute() {}
+// The work of these arrives with the debugger.
 void TEditorForm::ToggleBreakpointExecute() {}
 void TEditorForm::RunButtonClick() {}
 void TEditorForm::StopExecute() {}
@@ -414,5 +405,4 @@ void TEditorForm::AppendText(const std::string& text)
 {
     forms.MessageForm->AppendText(text);
 }
-void TEditorForm::ExitDebuggerExecute() {}
 void TEditorForm::ClearBreakpoints() {}

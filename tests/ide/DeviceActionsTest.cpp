@@ -20,7 +20,7 @@ protected:
         Options.DebugPort.clear();
         editor->inform = [this](QWidget*, const QString& text) {
             told << text;
-            connectedWhileTold = editor->connectionExists;
+            connectedWhileTold = editor->ConnectionExists();
         };
     }
     QStringList told;
@@ -46,7 +46,7 @@ TEST_F(DeviceActions, TestConnectionFindsTheSimulatedModuleOrSaysSo)
         Trigger("TestCon");
         EXPECT_EQ(told, QStringList{c.told});
         EXPECT_TRUE(connectedWhileTold);
-        EXPECT_FALSE(editor->connectionExists);
+        EXPECT_FALSE(editor->ConnectionExists());
         EXPECT_FALSE(StatusLines().contains("an old line")) << "the status list was cleared";
         EXPECT_EQ(StatusLines().contains("[ Error IDE-0054] Unable to find a Corvane on any port."), c.errorReported);
         EXPECT_TRUE(StatusLines().contains("[Debug] TSXComm::AutoChoosePort")) << "the search is traced";

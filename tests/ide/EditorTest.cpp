@@ -2,6 +2,8 @@
 #include "EditorConfig.h"
 #include "IdeFixture.h"
 #include "Status.h"
+#include "TModuleSession.h"
+#include "TSXComm.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -37,16 +39,18 @@ protected:
 
 TEST_F(EditorTest, ActionUpdateTable)
 {
+    TDebugPort port;   // closed: a connection that is never used
+    TSXComm comm(port);
     struct Case {
         const char* name;
         bool session, connection, running;
         QStringList enabled, disabled;
     };
     const Case cases[] = {
-        {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp"},
+        {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp", "Link", "Program"},
          {"Run", "StepInto", "StepOver", "JogInto", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
-          // no work behind them yet: disabled, never a silent key
-          "Link", "Program", "Debug", "ResumeDebug", "ToggleBreakpoint"}},
+          // no debugger yet: disabled, never a silent key
+          "Debug", "ResumeDebug", "ToggleBreakpoint"}},
         {"stopped in a session", true, true, false,
          {"Run", "StepInto", "StepOver", "JogInto", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
         {"running in a session", true, true, true, {"Stop", "Reset", "ShowDebugger"},
@@ -57,8 +61,8 @@ TEST_F(EditorTest, ActionUpdateTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->debugSessionActive = c.session;
-        editor->connectionExists = c.connection;
+        editor->Session().debugSessionActive = c.session;
+        editor->SetJVM(c.connection ? &comm : nullptr);
         editor->moduleRunning = c.running;
         editor->ActionListUpdate();
         for (const QString& name : c.enabled)
@@ -66,6 +70,7 @@ TEST_F(EditorTest, ActionUpdateTable)
         for (const QString& name : c.disabled)
             EXPECT_FALSE(editor->Action(name)->isEnabled()) << name.toStdString();
     }
+    editor->SetJVM(nullptr);
 }
 
 TEST_F(EditorTest, FilesProjectsAndThePanels)
@@ -314,7 +319,10 @@ TEST_F(EditorTest, AKeyInTheEditorEndsTheCurrentLineMarkAndShowsThePanels)
 TEST_F(EditorTest, AKeyOfTwoEnabledActionsGoesToTheFirst)
 {
     // In a session both Compile and Run sit on F9; Compile comes first in the list.
-    editor->debugSessionActive = editor->connectionExists = true;
+    TDebugPort port;
+    TSXComm comm(port);
+    editor->Session().debugSessionActive = true;
+    editor->SetJVM(&comm);
     editor->ActionListUpdate();
     ASSERT_TRUE(editor->Action("Run")->isEnabled());
     int compiled = 0, ran = 0;
@@ -328,6 +336,7 @@ TEST_F(EditorTest, AKeyOfTwoEnabledActionsGoesToTheFirst)
     QApplication::sendEvent(View(), &release);
     EXPECT_EQ(compiled + ran, 1);
     EXPECT_EQ(compiled, 1);
+    editor->SetJVM(nullptr);
 }
 
 TEST(TextFormat, Detection)

@@ -1,0 +1,194 @@
+// The build pipeline in the window, against the simulated module: Program shows the
+// program's text in the terminal, typed lines reach it, Cancel stops a paced download,
+// and the failures leave the window idle with the report in the status list.
+#include "IdeFixture.h"
+
+#include "LinkThread.h"
+#include "LoopbackPorts.h"
+#include "SimulatedModule.h"
+#include "TMessageForm.h"
+#include "TModuleSession.h"
+#include "TProgressForm.h"
+#include "TSXComm.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BuildTest : public IdeFixture {
+protected:
+    void SetUp() override
+    {
+        IdeFixture::SetUp();
+        const fs::path data = (temp.path() + "/data").toStdString();
+        fs::remove(data / "lib");
+        fs::create_directory_symlink(IDE_LIB_DIR, data / "lib");
+        fs::create_directory_symlink(fs::path(IDE_LIB_DIR).parent_path() / "tools", data / "tools");
+        // Only the simulated module: never a port of this machine.
+        Options.DebugPort.clear();
+        Options.ValidPorts = {"sim"};
+    }
+    void TearDown() override
+    {
+        editor->WaitForWorker();
+        editor->EndDebug();
+        IdeFixture::TearDown();
+    }
+
+    // An example copied into the source folder, shown in its tab.
+    QString ShowExample(const QString& name)
+    {
+        const QString path = WriteFile(name + ".java", ReadFile(QString(EXAMPLES_DIR) + "/" + name + "/" + name + ".java"));
+        editor->ShowFile(path);
+        return path;
+    }
+    // Runs the event loop until done() holds; false after 30 s (a hang guard, not a limit).
+    static bool Until(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    QString Terminal() const { return forms.MessageForm->Text(); }
+    bool Building() const { return editor->WorkerRunning(); }
+};
+
+TEST_F(BuildTest, ProgramShowsTheProgramsTextAndReportsMemoryAndPort)
+{
+    ShowExample("Hello");
+    forms.MessageForm->AppendText("old text");
+    Trigger("Program");
+    EXPECT_TRUE(Building());
+    EXPECT_TRUE(forms.ProgressForm->isVisible());
+    ASSERT_TRUE(Until([&] { return Terminal().contains("1 + 2 + ... + 10 = 55"); })) << Terminal().toStdString();
+    EXPECT_TRUE(Terminal().startsWith("Hello from the Corvane Brelk!")) << "the terminal was cleared first";
+    EXPECT_FALSE(Building());
+    EXPECT_FALSE(forms.ProgressForm->isVisible());
+    EXPECT_TRUE(forms.MessageForm->isVisible());
+    EXPECT_TRUE(editor->ConnectionExists()) << "the connection stays for the program's text";
+    EXPECT_FALSE(editor->DebugSessionActive());
+    const QStringList lines = StatusLines();
+    EXPECT_TRUE(lines.filter(QRegularExpression("^Hello.vok: \\d+ bytes, [0-9.]+% of the module's 32768 bytes$")).size() == 1)
+        << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines.contains("  class     code  strings") || !lines.filter(QRegularExpression("^  class +code +strings$")).isEmpty());
+    EXPECT_TRUE(lines.filter(QRegularExpression("^  Hello +\\d+ +\\d+$")).size() == 1);
+    EXPECT_TRUE(lines.contains("Corvane found on the simulated module (sim)"));
+
+    // Exit Debugger ends the connection and hides the terminal; its text stays.
+    Trigger("ExitDebugger");
+    EXPECT_FALSE(editor->ConnectionExists());
+    EXPECT_FALSE(forms.MessageForm->isVisible());
+    EXPECT_TRUE(Terminal().contains("= 55"));
+}
+
+TEST_F(BuildTest, EchoAnswersTypedLines)
+{
+    ShowExample("Echo");
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return Terminal().contains("an empty line stops"); })) << Terminal().toStdString();
+    for (char c : std::string("abc\r"))
+        forms.MessageForm->SendTextKeyPress(c);
+    ASSERT_TRUE(Until([&] { return Terminal().contains("3 characters, first one code 97"); })) << Terminal().toStdString();
+    EXPECT_TRUE(Terminal().contains("Backwards: cba"));
+    forms.MessageForm->SendTextKeyPress('\r');
+    ASSERT_TRUE(Until([&] { return Terminal().contains("Bye."); })) << Terminal().toStdString();
+}
+
+TEST_F(BuildTest, CancelDuringAPacedDownloadLeavesNoConnection)
+{
+    SimulatedModuleOptions paced;
+    paced.baud = 28800;
+    ServedModule module(MakeSimulatedModule(paced));
+    Options.DebugPort = module.Name();
+    ShowExample("Shapes");
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressText->text() == "Downloading Program"; }));
+    ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressBar->value() > 0; }));
+    EXPECT_GT(forms.ProgressForm->ProgressBar->maximum(), 20) << "the bar counts 16-byte blocks";
+    forms.ProgressForm->Cancel->click();
+    ASSERT_TRUE(Until([&] { return !Building(); }));
+    EXPECT_TRUE(StatusLines().contains("[ Error IDE-0045] Action terminated by user.")) << StatusLines().join("\n").toStdString();
+    EXPECT_FALSE(editor->ConnectionExists());
+    EXPECT_EQ(editor->Session().Linker(), nullptr);
+    EXPECT_FALSE(forms.ProgressForm->isVisible());
+    EXPECT_TRUE(editor->Session().ReceiveAttached());
+}
+
+TEST_F(BuildTest, FailuresLeaveTheWindowIdleWithTheReport)
+{
+    struct Case {
+        const char* name;
+        QByteArray source;
+        std::vector<std::string> knownPorts;
+        QString line;
+        bool workerStarted;
+    };
+    const Case cases[] = {
+        {"no port to search", "public class Quiet { public static void main() {} }\n", {},
+         "[ Error IDE-0054] Unable to find a Corvane on any port.", true},
+        {"a compile error", "public class Broken { public static void main() { int x = ; } }\n", {"sim"},
+         "[Java Error] Broken.java(1): Error: Syntax error on token \"=\", Expression expected after this token", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options.ValidPorts = c.knownPorts;
+        const QString name = QString(c.source).section(' ', 2, 2);
+        editor->ShowFile(WriteFile(name + ".java", c.source));
+        Trigger("Program");
+        EXPECT_EQ(Building(), c.workerStarted);
+        ASSERT_TRUE(Until([&] { return !Building(); }));
+        EXPECT_TRUE(StatusLines().contains(c.line)) << StatusLines().join("\n").toStdString();
+        EXPECT_FALSE(editor->ConnectionExists());
+        EXPECT_EQ(editor->Session().Linker(), nullptr);
+        EXPECT_FALSE(forms.ProgressForm->isVisible());
+        EXPECT_TRUE(editor->Action("Program")->isEnabled());
+    }
+}
+
+TEST_F(BuildTest, ACompileErrorLeavesTheRunningProgramAlone)
+{
+    ShowExample("Echo");
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return Terminal().contains("an empty line stops"); }));
+    TSXComm* running = editor->JVM();
+    ASSERT_NE(running, nullptr);
+    Type("}");   // unbalanced: the compile fails
+    Trigger("Program");
+    EXPECT_FALSE(Building());
+    EXPECT_EQ(editor->JVM(), running);
+    EXPECT_FALSE(StatusLines().filter("[Java Error]").isEmpty());
+}
+
+TEST_F(BuildTest, LinkShowsTheMemoryReportWithoutAConnection)
+{
+    ShowExample("Hello");
+    Trigger("Link");
+    EXPECT_FALSE(Building());
+    EXPECT_FALSE(editor->ConnectionExists());
+    ASSERT_NE(editor->Session().Linker(), nullptr);
+    EXPECT_EQ(StatusLines().filter(QRegularExpression("^Hello.vok: \\d+ bytes")).size(), 1) << StatusLines().join("\n").toStdString();
+    EXPECT_TRUE(StatusLines().filter("Corvane found").isEmpty());
+
+    // A class without a main method: the linker's error, no linker kept.
+    editor->ShowFile(WriteFile("NoMain.java", "public class NoMain { static int f() { return 1; } }\n"));
+    Trigger("Link");
+    EXPECT_EQ(editor->Session().Linker(), nullptr);
+    EXPECT_TRUE(StatusLines().contains("[ Error LNK-0002] No suitable 'main' method found.")) << StatusLines().join("\n").toStdString();
+}
+
+} // namespace
