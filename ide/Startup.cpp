@@ -11,6 +11,7 @@
 #include "TMessageForm.h"
 #include "TIconSet.h"
 #include "TOptionsForm.h"
+#include "TestMode.h"
 #include "TProgressForm.h"
 #include "TProjectOptionsForm.h"
 #include "TSearchForm.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -114,6 +116,10 @@ int RunCorvane(int argc, char** argv)
         ReadCommandLine(arguments, Startup,
                         [&editor](const QString& path) { editor->ShowFile(path); });
         forms.OptionsForm->SetDebugSwitch(Startup.debugSwitch);
+        TTestMode testMode(*editor, [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+        if (Startup.testModeRequested)
+            testMode.RunTestMode(Startup.testClass, Startup.testClassPath);
+        QTimer::singleShot(0, editor.get(), [&editor] { editor->AppIdle(); });
         application.exec();
     } catch (const EError& error) {
         error.ReportError();

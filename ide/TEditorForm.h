@@ -183,6 +183,8 @@ public:
     std::function<int(QWidget*, const QString& text)> askQuestion;
     // The test mode asked for a Run at the first idle moment.
     bool testModeRunPending = false;
+    // The first idle moment after start-up: the test mode's Run.
+    void AppIdle();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "LinkThread.h"
 #include "MemoryReport.h"
 #include "Status.h"
+#include "TSXComm.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
 #include "TProgressForm.h"
@@ -285,4 +286,13 @@ bool TEditorForm::ConfirmEndDebug()
 void TEditorForm::ExitDebuggerExecute()
 {
     EndDebug();
+}
+
+void TEditorForm::AppIdle()
+{
+    if (!testModeRunPending)
+        return;
+    testModeRunPending = false;
+    if (TSXComm* comm = JVM())
+        Guarded([comm] { comm->Run(); });
 }
