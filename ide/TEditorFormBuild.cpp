@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
@@ -74,11 +75,21 @@ std::unique_ptr<CVOKLinker> TEditorForm::LinkSource(CQIDESource* source)
 
 void TEditorForm::ReportBuild(const CVOKLinker& linker, const QString& sourcePath, const std::string& portName)
 {
+    if (!portName.empty())
+        AppendStatusLine(PortUsedLine(portName), nullptr);
     const std::string imageName = QFileInfo(sourcePath).completeBaseName().toStdString() + ".vok";
     for (const std::string& line : MemoryReportLines(linker, imageName))
         AppendStatusLine(line, nullptr);
-    if (!portName.empty())
-        AppendStatusLine(PortUsedLine(portName), nullptr);
+    // The lines arrive queued from a worker; after them, the report's head is brought
+    // into view rather than its last class.
+    OnUiThread([this] {
+        for (int i = StatusList->count() - 1; i >= 0; --i)
+            if (StatusList->item(i)->text().contains(".vok: ")) {
+                StatusList->setCurrentRow(i);
+                StatusList->scrollToItem(StatusList->item(i), QAbstractItemView::PositionAtTop);
+                break;
+            }
+    });
 }
 
 CQIDESource* TEditorForm::SaveAndCompileCurrent()
