@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -38,4 +39,60 @@ void PlaceFrame(QWidget& window, const QRect& frame)
     window.resize(client.size());
     // A window's position is its frame's.
     window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
+}
+
+TStoredFrame::TStoredFrame(QWidget& window_, std::string prefix_)
+    : window(window_), prefix(std::move(prefix_))
+{
+}
+
+QRect TStoredFrame::Frame() const
+{
+    // Until a value arrives, the window's own size (it is sized after this is made).
+    return frame.isValid() ? frame : QRect(QPoint(0, 0), window.size());
+}
+
+std::string TStoredFrame::Name(int index) const
+{
+    static const char* const kSuffixes[4] = {"Left", "Top", "Width", "Height"};
+    return prefix + kSuffixes[index];
+}
+
+bool TStoredFrame::Place(const std::string& valueName, int value)
+{
+    frame = Frame();
+    if (valueName == Name(0))
+        frame.moveLeft(value);
+    else if (valueName == Name(1))
+        frame.moveTop(value);
+    else if (valueName == Name(2))
+        frame.setWidth(std::max(value, 150));
+    else if (valueName == Name(3))
+        frame.setHeight(std::max(value, 100));
+    else
+        return false;
+    Apply();
+    return true;
+}
+
+void TStoredFrame::Read(std::map<std::string, int>& values) const
+{
+    const QRect shown = placedAfterShow ? window.frameGeometry() : Frame();
+    const int numbers[4] = {shown.left(), shown.top(), shown.width(), shown.height()};
+    for (int i = 0; i < 4; ++i)
+        values[Name(i)] = numbers[i];
+}
+
+void TStoredFrame::Apply()
+{
+    PlaceFrame(window, Frame());
+}
+
+void TStoredFrame::Shown()
+{
+    if (placedAfterShow)
+        return;
+    placedAfterShow = true;
+    // The window manager's frame is known only once the window is on the screen.
+    QTimer::singleShot(0, &window, [this] { Apply(); });
 }

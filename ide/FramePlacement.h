@@ -6,6 +6,9 @@
 #include <QMargins>
 #include <QRect>
 
+#include <map>
+#include <string>
+
 class QWidget;
 
 // The client rectangle of a window whose frame should be `frame`, given the window
@@ -17,3 +20,25 @@ QRect ClientRectForFrame(QRect frame, const QMargins& margins, const QRect& avai
 // primary one). Before the window is on the screen its frame margins are not known:
 // place it again once it is shown.
 void PlaceFrame(QWidget& window, const QRect& frame);
+
+// The stored placement of one of the IDE's tool windows, kept under four value names:
+// prefix + "Left", "Top", "Width", "Height".
+class TStoredFrame {
+public:
+    TStoredFrame(QWidget& window, std::string prefix);
+    // Applies one stored value; false when the name is not one of this window's.
+    bool Place(const std::string& valueName, int value);
+    // The frame as the user left it, under the four names.
+    void Read(std::map<std::string, int>& values) const;
+    // From the window's showEvent: placed again once its frame margins are known.
+    void Shown();
+
+private:
+    std::string Name(int index) const;
+    QRect Frame() const;
+    void Apply();
+    QWidget& window;
+    std::string prefix;
+    QRect frame;
+    bool placedAfterShow = false;
+};

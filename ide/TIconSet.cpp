@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QScreen>
 
 #include <algorithm>
@@ -343,6 +344,69 @@ QPixmap GutterImage(const QString& name, qreal ratio)
         p.setPen(QPen(QColor(0, 90, 0), 1));
         p.setBrush(QColor(40, 180, 40));
         p.drawPath(arrow);
+    }
+    return pixmap;
+}
+
+QIcon TypeImage(int index)
+{
+    return IconAtEveryRatio([index](qreal ratio) { return TypePixmap(index, ratio); });
+}
+
+QPixmap TypePixmap(int index, qreal ratio)
+{
+    QPixmap pixmap = Canvas(16, ratio);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPen outline(QColor(60, 60, 60), 1);
+    switch (index) {
+    case 0: {   // a stack frame: a stack of three plates
+        p.setPen(outline);
+        const QColor plates[3] = {QColor(90, 140, 220), QColor(120, 170, 240), QColor(160, 200, 250)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(plates[i]);
+            p.drawRoundedRect(QRectF(2.5, 2.5 + 4 * i, 11, 3), 1, 1);
+        }
+        break;
+    }
+    case 1:   // an array: a row of cells
+        p.setPen(outline);
+        p.setBrush(QColor(250, 220, 120));
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(1.5 + 4.5 * i, 5.5, 4, 5));
+        break;
+    case 2:   // elements not shown: three dots
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(90, 90, 90));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QRectF(2 + 4.5 * i, 7, 2.5, 2.5));
+        break;
+    case 3:   // an object or class: a cube
+        p.setPen(outline);
+        p.setBrush(QColor(230, 140, 60));
+        p.drawRect(QRectF(2.5, 5.5, 8, 8));
+        p.setBrush(QColor(245, 180, 110));
+        p.drawPolygon(QPolygonF({QPointF(2.5, 5.5), QPointF(5.5, 2.5), QPointF(13.5, 2.5), QPointF(10.5, 5.5)}));
+        p.setBrush(QColor(200, 110, 40));
+        p.drawPolygon(QPolygonF({QPointF(10.5, 5.5), QPointF(13.5, 2.5), QPointF(13.5, 10.5), QPointF(10.5, 13.5)}));
+        break;
+    case 4:   // a value: a small blue diamond
+        p.setPen(outline);
+        p.setBrush(QColor(70, 130, 200));
+        p.drawPolygon(QPolygonF({QPointF(8, 2.5), QPointF(13.5, 8), QPointF(8, 13.5), QPointF(2.5, 8)}));
+        break;
+    case 5:   // a string: quotation marks
+        p.setPen(QPen(QColor(150, 30, 120), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4.5, 3.5), QPointF(3.5, 7.5));
+        p.drawLine(QPointF(8, 3.5), QPointF(7, 7.5));
+        p.drawLine(QPointF(12.5, 8.5), QPointF(11.5, 12.5));
+        p.drawLine(QPointF(9, 8.5), QPointF(8, 12.5));
+        break;
+    default:   // out of scope: a grey hollow diamond
+        p.setPen(QPen(QColor(150, 150, 150), 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygonF({QPointF(8, 2.5), QPointF(13.5, 8), QPointF(8, 13.5), QPointF(2.5, 8)}));
+        break;
     }
     return pixmap;
 }

@@ -31,6 +31,11 @@ QPixmap TabPixmap(int index, qreal ratio);
 // "BreakPoint" or "CurrentLine", 14 logical pixels square.
 QPixmap GutterImage(const QString& name, qreal ratio = ScreenPixelRatio());
 
+// The debugger trees' images, 16 logical pixels: 0 a stack frame, 1 an array, 2 elements
+// not shown, 3 an object or class, 4 a value, 5 a string, 6 out of scope.
+QIcon TypeImage(int index);
+QPixmap TypePixmap(int index, qreal ratio);
+
 // The program's own icon, at the given logical size.
 QPixmap AppPixmap(int size, qreal ratio = 1);
 

@@ -51,19 +51,15 @@ bool IsControl(unsigned char code)
     }
 }
 
-const char* const kPlacementNames[4] = {"MessageLeft", "MessageTop", "MessageWidth",
-                                        "MessageHeight"};
-
 } // namespace
 
-TMessageForm::TMessageForm(QWidget* parent) : QWidget(parent, Qt::Window)
+TMessageForm::TMessageForm(QWidget* parent) : QWidget(parent, Qt::Window), placement(*this, "Message")
 {
     setWindowTitle("Corvane Terminal");
     setObjectName("MessageForm");
     // Text arriving shows the window; it must not take the keyboard from the editor.
     setAttribute(Qt::WA_ShowWithoutActivating);
     resize(413, 250);
-    frame = QRect(QPoint(0, 0), size());
 
     saveDialog = [](QWidget* owner, const QString& folder) {
         QFileDialog dialog(owner, "Save Terminal Text", folder, "Text (*.txt);;All Files (*)");
@@ -373,39 +369,16 @@ void TMessageForm::SaveAsExecute()
 
 bool TMessageForm::PlaceWindow(const std::string& valueName, int value)
 {
-    if (valueName == kPlacementNames[0])
-        frame.moveLeft(value);
-    else if (valueName == kPlacementNames[1])
-        frame.moveTop(value);
-    else if (valueName == kPlacementNames[2])
-        frame.setWidth(std::max(value, 150));
-    else if (valueName == kPlacementNames[3])
-        frame.setHeight(std::max(value, 100));
-    else
-        return false;
-    ApplyPlacement();
-    return true;
+    return placement.Place(valueName, value);
 }
 
 void TMessageForm::ReadPlacement(std::map<std::string, int>& values) const
 {
-    const QRect shown = placedAfterShow ? frameGeometry() : frame;
-    const int numbers[4] = {shown.left(), shown.top(), shown.width(), shown.height()};
-    for (int i = 0; i < 4; ++i)
-        values[kPlacementNames[i]] = numbers[i];
-}
-
-void TMessageForm::ApplyPlacement()
-{
-    PlaceFrame(*this, frame);
+    placement.Read(values);
 }
 
 void TMessageForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (placedAfterShow)
-        return;
-    placedAfterShow = true;
-    // The window manager's frame is known only once the window is on the screen.
-    QTimer::singleShot(0, this, [this] { ApplyPlacement(); });
+    placement.Shown();
 }

@@ -11,6 +11,8 @@
 // (once for all the texts of that turn).
 #pragma once
 
+#include "FramePlacement.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -92,9 +94,7 @@ private:
     int CaretLine() const;
     int LineCharacters(int line) const;
     void SaveAsExecute();
-    void ApplyPlacement();
 
-    QRect frame;   // the stored placement of this window's frame
-    bool placedAfterShow = false;
+    TStoredFrame placement;
     bool scrollPending = false;
 };
