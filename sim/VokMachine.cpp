@@ -141,13 +141,14 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::invokestatic: {
             const std::uint32_t record = OPERAND16();
-            const std::uint32_t parameterWords = (m[record] & 0x7F) >> 1;
+            const std::uint32_t parameterWords = VokImage::ParameterWords(m[record + VokImage::kParametersAt]);
             // Natives, too few words for the parameters and no room for the frame go the
             // slow way, which faults or raises the error. Compared before subtracting:
             // the new frame pointer must not wrap below zero.
-            if ((m[record + 2] & 0x80) || rsp - lo < 2 * parameterWords) SLOW(Invoke(record, rpc + 3));
+            if ((m[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) || rsp - lo < 2 * parameterWords)
+                SLOW(Invoke(record, rpc + 3));
             const std::uint32_t newFp = rsp - 2 * parameterWords;
-            const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + 1] >> 1));
+            const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + VokImage::kLocalsAt] >> 1));
             if (linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
             std::memset(m + rsp, 0, linkAt - rsp);
             StoreWord(m + linkAt, static_cast<std::uint16_t>(rmethod));
@@ -156,7 +157,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             rfp = newFp;
             rsp = linkAt + 6;
             rmethod = record;
-            rpc = LoadWord(m + record + 3);
+            rpc = LoadWord(m + record + VokImage::kCodeAt);
             break;
         }
         case Vok::getstatic: PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; break;
