@@ -8,8 +8,8 @@
 #include "EError.h"
 #include "ModuleProtocol.h"
 #include "Status.h"
-#include "tOptions.h"
 #include "VokImageFormat.h"
+#include "tOptions.h"
 
 #include <cstring>
 #include <vector>
@@ -200,7 +200,7 @@ void TSXComm::QueryHeap(int address, int length, int& heapPointer, std::uint8_t*
         throw EError(SYS, 30);
     }
     const std::uint8_t request[kMemoryRequestSize] = {kComQueryHeap, std::uint8_t(address >> 8), std::uint8_t(address),
-                                     std::uint8_t(length >> 8), std::uint8_t(length)};
+                                                      std::uint8_t(length >> 8), std::uint8_t(length)};
     TransmitPacket(request);
     const std::size_t received = ReceivePacket(buffer);
     if (received != static_cast<std::size_t>(length) + 4)

@@ -303,7 +303,8 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
             } else if ((byte & kEndLoadMask) == kComEndLoad) {
                 if (Level(1))
                     DebugMessage("TSXComm::Got kComEndLoad");
-            } else if (Options.testMode && !(byte >= Acknowledgement(kComQueryStatus) && byte <= Acknowledgement(kComStepDone))) {
+            } else if (Options.testMode &&
+                       !(byte >= Acknowledgement(kComQueryStatus) && byte <= Acknowledgement(kComStepDone))) {
                 LineCorrupt(byte);   // acknowledgements may come late; anything else, never
             }
         }

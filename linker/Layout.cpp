@@ -80,7 +80,8 @@ void CVOKLinker::ComputeOffsets()
         std::int64_t size = VokImage::kClassRecordHead;
         for (int k = 0; k < c.MethodTableCount(); ++k) {
             c.SetRecordOffset(k, static_cast<std::uint16_t>(address));
-            c.SetSlotOffset(k, static_cast<std::uint16_t>(VokImage::kClassRecordHead + VokImage::kMethodRecordSize * k));
+            const int slot = VokImage::kClassRecordHead + VokImage::kMethodRecordSize * k;
+            c.SetSlotOffset(k, static_cast<std::uint16_t>(slot));
             address += VokImage::kMethodRecordSize;
             size += VokImage::kMethodRecordSize;
         }

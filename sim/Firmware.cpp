@@ -120,7 +120,9 @@ void Firmware::StartUp()
         std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), VokImage::kHeaderSize, board.eeprom.size());
     Load({board.eeprom.data(), length});
     machine.SetBreakpoints({});
-    if (debug || board.eeprom[VokImage::kMarkAt] != VokImage::kRunMark || machine.CurrentState() == VokMachine::State::NoProgram) return;
+    if (debug || board.eeprom[VokImage::kMarkAt] != VokImage::kRunMark ||
+        machine.CurrentState() == VokMachine::State::NoProgram)
+        return;
     if (machine.CurrentState() == VokMachine::State::Faulted) {
         Report(VokMachine::Halt::BadOpcode);
         return;

@@ -92,6 +92,13 @@ public:
     void SetBreakpoints(std::span<const int> addresses);
 
 private:
+    // The codes of the built-in errors, as Throwable.throwVMException(int) of the class
+    // library takes them.
+    enum VmError : int {
+        kArithmetic = 1, kNullPointer = 2, kArrayIndex = 3, kNegativeArraySize = 4, kOutOfMemory = 6,
+        kIllegalArgument = 7,
+    };
+
     template <bool Traced> Halt Execute(std::uint64_t budget);
 
     // Slow paths; each works on the saved registers.
@@ -107,7 +114,8 @@ private:
     void EndUncaught(std::uint32_t classOffset, std::uint32_t at);
     int LocalWords(std::uint32_t record) const
     {
-        return VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) + (mem[record + VokImage::kLocalsAt] >> 1);
+        return VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) +
+               (mem[record + VokImage::kLocalsAt] >> 1);
     }
     void ServePeripherals();
 

@@ -16,7 +16,6 @@ constexpr std::size_t kHostBytes = 4 * 65536 + 64;
 constexpr std::uint32_t kReserve = 256;
 constexpr std::uint32_t kLastReserve = 16;
 
-constexpr int kOutOfMemory = 6;
 // The opcode a corrupt image or stack is reported with: no VOK opcode has it.
 constexpr int kCorrupt = 0xFF;
 

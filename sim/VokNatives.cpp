@@ -13,8 +13,6 @@
 
 namespace {
 
-enum VmError { kArithmetic = 1, kNullPointer = 2, kArrayIndex = 3, kIllegalArgument = 7 };
-
 // The standard table's numbers, as the linker writes them into native method records.
 using enum NativeMethod;
 

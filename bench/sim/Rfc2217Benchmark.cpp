@@ -57,8 +57,9 @@ public:
     // A DTR pulse (telnet SET-CONTROL), then the debug request: the module waits for commands.
     bool ResetForDebugging()
     {
-        return Send({255, 250, 44, 5, 8, 255, 240}) && Send({255, 250, 44, 5, 9, 255, 240}) && ReadUntil(ModuleProtocol::kComStartLoad) &&
-               Send({ModuleProtocol::kComDebugRequest}) && ReadUntil(0x51);
+        using namespace ModuleProtocol;
+        return Send({255, 250, 44, 5, 8, 255, 240}) && Send({255, 250, 44, 5, 9, 255, 240}) &&
+               ReadUntil(kComStartLoad) && Send({kComDebugRequest}) && ReadUntil(0x51);
     }
     bool connected = false;
 

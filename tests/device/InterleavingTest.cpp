@@ -65,7 +65,8 @@ Bytes ModuleOutput(std::mt19937& rng, int tokens)
         }
     }
     // An uncaught exception (its type byte is the Run command's value) or an unknown opcode.
-    const Bytes last = kind(rng) % 2 ? Message(kMessageUncaught, {0x00, 0x04, 0x00, 0x06}) : Message(kMessageOpcode, {0x7E});
+    const Bytes last =
+        kind(rng) % 2 ? Message(kMessageUncaught, {0x00, 0x04, 0x00, 0x06}) : Message(kMessageOpcode, {0x7E});
     out.insert(out.end(), last.begin(), last.end());
     return out;
 }
