@@ -156,7 +156,7 @@ public:
     FakeModule(const FakeModule&) = delete;
     FakeModule& operator=(const FakeModule&) = delete;
 
-    std::vector<std::uint8_t> startup{0x0F, 0x53};
+    std::vector<std::uint8_t> startup{ModuleProtocol::kComStartLoad, 0x53};   // revision 3
     std::vector<std::uint8_t> status{0x81, 0x00, 0x10, 0x01, 0x0F};   // checksum added
     std::vector<std::uint8_t> memory{1, 2, 3, 4};
     bool silent = false;          // no start-up bytes
