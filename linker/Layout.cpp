@@ -50,7 +50,8 @@ constexpr const char* kCopiedByte = "\tdw\t$%2.2X\t; \n";
 
 int CVOKLinker::CallBytes(const CJavaClass& c, int method) const
 {
-    return !c.IsNativeMethod(method) && c.MethodName(method) == "main" ? 3 * clinitCount : 0;
+    constexpr int kCallBytes = 3;   // invokestatic and the initializer's record address
+    return !c.IsNativeMethod(method) && c.MethodName(method) == "main" ? kCallBytes * clinitCount : 0;
 }
 
 // A native method takes no room, whatever its class file says.
