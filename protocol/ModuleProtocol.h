@@ -3,7 +3,7 @@
 // Both ends take them from here: the PC's protocol driver (TSXComm) and the simulated
 // module's firmware, with the two rules every block obeys (its escaping and its
 // checksum). What the bytes mean in a conversation (time limits, who answers what) is
-// the business of those two.
+// the business of those two. No state: usable from any thread.
 #pragma once
 
 #include <cstddef>
