@@ -63,15 +63,7 @@ struct TStackAnswer {
 
 class TSXComm {
 public:
-    // Link bytes
-    static constexpr std::uint8_t kFlag = 0x7E, kEscape = 0x7D, kEscapeMask = 0x20;
-    // Commands and answers
-    static constexpr std::uint8_t kComQueryStatus = 0x01, kComStep = 0x03, kComRun = 0x04,
-                                  kComMessage = 0x05, kComStop = 0x06, kComQueryStack = 0x07,
-                                  kComQueryConfig = 0x08, kComQueryHeap = 0x09, kComBreakpoints = 0x0A,
-                                  kComDownloadBlock = 0x0B, kComEnterLoad = 0x0C, kComStepDone = 0x0D,
-                                  kComDebugRequest = 0x0E, kComStartLoad = 0x0F, kComTerminalPoll = 0x11,
-                                  kComTerminalChar = 0x12, kComTerminalEmpty = 0x13, kComEndLoad = 0x50;
+    // The line's byte values (link bytes, commands, message types) are ModuleProtocol's.
     static constexpr int kMessageCapacity = 3048;
     static constexpr int kTerminalQueueSize = 500;
     static constexpr int kMaxBreakpoints = 126;

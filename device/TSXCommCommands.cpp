@@ -6,13 +6,16 @@
 #include "Bytecode.h"
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "ModuleProtocol.h"
 #include "Status.h"
+#include "VokImageFormat.h"
 #include "tOptions.h"
 
 #include <cstring>
 #include <vector>
 
 using namespace std::chrono;
+using namespace ModuleProtocol;
 
 namespace {
 
@@ -98,7 +101,7 @@ void TSXComm::Reset(bool runOnly)
             continue;
         }
         versionText = HexByte(byte);
-        if ((byte & 0xF0) != kComEndLoad)
+        if ((byte & kEndLoadMask) != kComEndLoad)
             throw EError(IDE, 52, static_cast<int>(byte));
         started = true;
         if (Level(3))
@@ -137,11 +140,11 @@ void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
     SendCommand(kComQueryStatus);
     std::uint8_t answer[100];
     const std::size_t length = ReceivePacket(answer);
-    if (length != 6)
+    if (length != kStatusAnswerSize)
         throw EError(IDE, 10, static_cast<int>(length));
-    if (!VerifyChecksum({answer, 6}))
+    if (!VerifyChecksum({answer, kStatusAnswerSize}))
         throw EError(IDE, 9);
-    if (answer[0] != (kComQueryStatus | 0x80))
+    if (answer[0] != Acknowledgement(kComQueryStatus))
         throw EError(IDE, 10, static_cast<int>(answer[0]));
     pc = Le16(answer + 1) - 1;
     activity = answer[3];
@@ -155,11 +158,11 @@ void TSXComm::QueryConfig(int& a, int& b, int& c)
     SendCommand(kComQueryConfig);
     std::uint8_t answer[100];
     const std::size_t length = ReceivePacket(answer);
-    if (length != 8)
+    if (length != kConfigAnswerSize)
         throw EError(IDE, 10, static_cast<int>(length));
-    if (!VerifyChecksum({answer, 8}))
+    if (!VerifyChecksum({answer, kConfigAnswerSize}))
         throw EError(IDE, 9);
-    if (answer[0] != (kComQueryConfig | 0x80))
+    if (answer[0] != Acknowledgement(kComQueryConfig))
         throw EError(IDE, 10, static_cast<int>(answer[0]));
     a = Le16(answer + 1);
     b = Le16(answer + 3);
@@ -171,16 +174,16 @@ void TSXComm::QueryStack(TStackAnswer& stack)
     if (Level(1))
         DebugMessage("TSXComm::QueryStack");
     SendCommand(kComQueryStack);
-    std::vector<std::uint8_t> answer(4024);
+    std::vector<std::uint8_t> answer(kStackAnswerMax + 1);
     const std::size_t length = ReceivePacket(answer);
     if (!VerifyChecksum({answer.data(), length}))
         throw EError(IDE, 9);
-    if (answer[0] != (kComQueryStack | 0x80))
+    if (answer[0] != Acknowledgement(kComQueryStack))
         throw EError(IDE, 10, static_cast<int>(answer[0]));
     // The head is type, three words and the checksum; a shorter answer holds no stack.
-    if (length < 8)
+    if (length < kStackAnswerHead + 1)
         throw EError(IDE, 10, static_cast<int>(length));
-    stack.bytes.assign(answer.begin() + 7, answer.begin() + static_cast<std::ptrdiff_t>(length - 1));
+    stack.bytes.assign(answer.begin() + kStackAnswerHead, answer.begin() + static_cast<std::ptrdiff_t>(length - 1));
     stack.words = {Le16(&answer[1]), Le16(&answer[3]), Le16(&answer[5])};
 }
 
@@ -196,13 +199,13 @@ void TSXComm::QueryHeap(int address, int length, int& heapPointer, std::uint8_t*
     } catch (const std::bad_alloc&) {
         throw EError(SYS, 30);
     }
-    const std::uint8_t request[5] = {kComQueryHeap, std::uint8_t(address >> 8), std::uint8_t(address),
-                                     std::uint8_t(length >> 8), std::uint8_t(length)};
+    const std::uint8_t request[kMemoryRequestSize] = {kComQueryHeap, std::uint8_t(address >> 8), std::uint8_t(address),
+                                                      std::uint8_t(length >> 8), std::uint8_t(length)};
     TransmitPacket(request);
     const std::size_t received = ReceivePacket(buffer);
     if (received != static_cast<std::size_t>(length) + 4)
         throw EError(IDE, 10, static_cast<int>(received));
-    if (buffer[0] != (kComQueryHeap | 0x80))
+    if (buffer[0] != Acknowledgement(kComQueryHeap))
         throw EError(IDE, 10, static_cast<int>(buffer[0]));
     std::memcpy(destination, buffer.data() + 3, static_cast<std::size_t>(length));
     heapPointer = Be16(buffer.data() + 1);
@@ -242,8 +245,9 @@ void TSXComm::DownloadVokFile(std::span<std::uint8_t> image, bool debug)
     SendSimpleCommand(kComEnterLoad);
     if (size == 0)
         return;
-    image[0] = debug ? 0x1D : 0xA4;
-    const int blocks = (size + 15) / 16;
+    image[VokImage::kMarkAt] = debug ? VokImage::kDebugMark : VokImage::kRunMark;
+    constexpr int kData = static_cast<int>(kImageBlockData);
+    const int blocks = (size + kData - 1) / kData;
     const bool worker = host && host->HasLinkWorker();
     if (worker)
         host->SetProgressMax(blocks);
@@ -255,10 +259,10 @@ void TSXComm::DownloadVokFile(std::span<std::uint8_t> image, bool debug)
                 host->SetProgressPosition(i);
         }
         // The last block is padded with zeros beyond the image's end.
-        std::uint8_t block[19] = {kComDownloadBlock, static_cast<std::uint8_t>(i == 0 ? 1 : 0)};
-        const int from = 16 * i;
-        std::memcpy(block + 2, image.data() + from, static_cast<std::size_t>(std::min(16, size - from)));
-        block[18] = MakeChecksum({block, 18});
+        std::uint8_t block[kImageBlockSize] = {kComDownloadBlock, static_cast<std::uint8_t>(i == 0 ? 1 : 0)};
+        const int from = kData * i;
+        std::memcpy(block + 2, image.data() + from, static_cast<std::size_t>(std::min(kData, size - from)));
+        block[kImageBlockSize - 1] = MakeChecksum({block, kImageBlockSize - 1});
         TransmitPacket(block);
         WaitAcknowledge(kComDownloadBlock, 2000);
     }
@@ -294,9 +298,9 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
     if (Options.testMode && !MessageHasItsLength())
         LineCorrupt(messageBuffer[0]);
     switch (messageBuffer[0]) {
-    case 0:
+    case kMessageNone:
         break;
-    case 1: {
+    case kMessageOpcode: {
         SetRunning(false);
         try {
             if (host)
@@ -310,8 +314,8 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
             FailTestMode(error);   // the program is over on the module
         throw error;
     }
-    case 2:
-    case 5:
+    case kMessageStopped:
+    case kMessageStoppedToo:
         if (Options.testMode) {
             pendingEnd = PendingEnd::TestMode;
             pendingHasException = false;
@@ -321,14 +325,14 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
                 host->UpdateDebug();
         }
         break;
-    case 3: {
+    case kMessageText: {
         messageBuffer[static_cast<std::size_t>(messageLength)] = 0;
         const char* text = reinterpret_cast<const char*>(messageBuffer.data() + 1);
         if (host)
             host->AppendText(std::string(text, ::strnlen(text, static_cast<std::size_t>(messageLength - 1))));
         break;
     }
-    case 4:
+    case kMessageUncaught:
         HandleUncaughtException(linker);
         break;
     default:
@@ -378,12 +382,12 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
 bool TSXComm::MessageHasItsLength() const
 {
     switch (messageBuffer[0]) {
-    case 0:
-    case 2:
-    case 5: return messageLength == 1;
-    case 1: return messageLength == 2;
-    case 3: return true;
-    case 4: return messageLength == 5;
+    case kMessageNone:
+    case kMessageStopped:
+    case kMessageStoppedToo: return messageLength == 1;
+    case kMessageOpcode: return messageLength == 2;
+    case kMessageText: return true;
+    case kMessageUncaught: return messageLength == 5;
     default: return false;   // no module sends another type
     }
 }

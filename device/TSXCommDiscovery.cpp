@@ -3,10 +3,12 @@
 #include "TSXComm.h"
 
 #include "EError.h"
+#include "ModuleProtocol.h"
 #include "Status.h"
 #include "tOptions.h"
 
 using namespace std::chrono;
+using namespace ModuleProtocol;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "TSXCommOperation.h"
 
 #include "EError.h"
+#include "ModuleProtocol.h"
 #include "Status.h"
 #include "tOptions.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace std::chrono;
+using namespace ModuleProtocol;
 
 namespace {
 
@@ -117,14 +119,8 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
 {
     std::vector<std::uint8_t> escaped;
     escaped.reserve(data.size() * 2);
-    for (std::uint8_t b : data) {
-        if (b == kEscape || b == kFlag) {
-            escaped.push_back(kEscape);
-            escaped.push_back(b ^ kEscapeMask);
-        } else {
-            escaped.push_back(b);
-        }
-    }
+    for (std::uint8_t b : data)
+        AppendEscaped(escaped, b);
     if (Level(3))
         DebugMessage("Transmiting packet");
     WriteBytes(escaped);
@@ -178,7 +174,7 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
 {
     Operation operation(*this);
     WaitScope wait(*this);
-    const std::uint8_t acknowledgement = command | 0x80;
+    const std::uint8_t acknowledgement = Acknowledgement(command);
     const TClock::time_point start = clock.Now();
     for (;;) {
         if (pendingEnd == PendingEnd::TestMode || pendingEnd == PendingEnd::TestModeFailure)
@@ -258,18 +254,12 @@ std::size_t TSXComm::ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& dis
 
 std::uint8_t TSXComm::MakeChecksum(std::span<const std::uint8_t> data)
 {
-    unsigned sum = 0;
-    for (std::uint8_t b : data)
-        sum += b;
-    return static_cast<std::uint8_t>(~sum + 1);
+    return Checksum(data);
 }
 
 bool TSXComm::VerifyChecksum(std::span<const std::uint8_t> data)
 {
-    unsigned sum = 0;
-    for (std::uint8_t b : data)
-        sum += b;
-    return (sum & 0xFF) == 0;
+    return Checksum(data) == 0;
 }
 
 void TSXComm::ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker)
@@ -310,10 +300,11 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
                     DebugMessage("TSXComm::Got kComStartLoad");
             } else if (byte == kComTerminalPoll) {
                 SendTerminalChar();
-            } else if ((byte & 0xF0) == kComEndLoad) {
+            } else if ((byte & kEndLoadMask) == kComEndLoad) {
                 if (Level(1))
                     DebugMessage("TSXComm::Got kComEndLoad");
-            } else if (Options.testMode && !(byte >= (kComQueryStatus | 0x80) && byte <= (kComStepDone | 0x80))) {
+            } else if (Options.testMode &&
+                       !(byte >= Acknowledgement(kComQueryStatus) && byte <= Acknowledgement(kComStepDone))) {
                 LineCorrupt(byte);   // acknowledgements may come late; anything else, never
             }
         }

@@ -328,6 +328,6 @@ void CVOKLinker::SelectMainMethod()
     // table of each moves with its code (not only the selected main's).
     for (int i = 0; i < laidOutCount; ++i)
         for (int m = 0; m < classes[i]->MethodCount(); ++m)
-            if (classes[i]->MethodName(m) == "main" && !classes[i]->IsNativeMethod(m))
-                classes[i]->ShiftLineTable(m, 3 * clinitCount);
+            if (CallBytes(*classes[i], m) > 0)
+                classes[i]->ShiftLineTable(m, CallBytes(*classes[i], m));
 }

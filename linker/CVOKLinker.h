@@ -59,7 +59,6 @@ public:
     static constexpr int kMaxClasses = 255;
     static constexpr int kMaxStaticSlots = 128;   // 127 usable: the 128th gives IDE-41
     static constexpr int kMaxStrings = 128;       // 127 usable
-    static constexpr int kHeaderSize = 20;
     static constexpr int kMaxImageSize = 65535;
     // The standard module: 32 KB of memory holding the image from address 0, the static
     // fields at the top, and the stack and heap between them.

@@ -17,7 +17,7 @@ const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
         CJavaClass& c = *classes[i];
         for (int m = c.MethodCount() - 1; m >= 0; --m) {
             if (c.CodeOffset(m) > pc) continue;
-            jPC = pc - c.CodeOffset(m) - (c.MethodName(m) == "main" ? 3 * clinitCount : 0);
+            jPC = pc - c.CodeOffset(m) - CallBytes(c, m);
             line = c.LineForPc(m, pc);
             if (Options.debugLineTranslate)
                 DebugMessage("Method offset = %d, pc = %d, jPC = %d, line = %d", c.CodeOffset(m), pc, jPC,

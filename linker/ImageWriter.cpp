@@ -8,6 +8,7 @@
 #include "NativeTable.h"
 #include "OutputFile.h"
 #include "Status.h"
+#include "VokImageFormat.h"
 #include "tOptions.h"
 
 #include <cstdarg>
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kRunByte = 164;
-constexpr int kVersion = 1;
 constexpr int kListingLineLimit = 1000;
 
 // A value that does not fit its byte of the image would corrupt it: refuse the link.
@@ -99,9 +98,7 @@ void CVOKLinker::OutputPass()
     // The layout and this pass must agree byte for byte, or the addresses are wrong.
     if (writePosition != imageSize) throw EError(IDE, 48);
 
-    // Length in 256-byte pages, as a signed byte, at least 20.
-    const std::int8_t pages = static_cast<std::int8_t>(imageSize / 256 + 1);
-    image[1] = static_cast<std::uint8_t>(pages < 20 ? 20 : pages);
+    image[VokImage::kPagesAt] = VokImage::PagesByte(imageSize);
 
     if (listingFile) {
         WriteNativeListing();
@@ -112,9 +109,10 @@ void CVOKLinker::OutputPass()
 
 void CVOKLinker::WriteHeader()
 {
-    EmitByte(kRunByte, "\tdw\t%d\t; Placeholder for run/debug.\n", kRunByte);
+    // The header's fields in their order (VokImageFormat.h gives their offsets).
+    EmitByte(VokImage::kRunMark, "\tdw\t%d\t; Placeholder for run/debug.\n", VokImage::kRunMark);
     EmitByte(0, "\tdw\t$0\t; Placeholder for the length.\n");
-    EmitByte(kVersion, "\tdw\t$%X\t; Version: %d.%d\n", kVersion, 0, 1);
+    EmitByte(VokImage::kVersion, "\tdw\t$%X\t; Version: %d.%d\n", VokImage::kVersion, 0, 1);
     EmitByte(2 * StaticFieldCount(), "\tdw\t%d\t; Number of static fields = %d\n",
              2 * StaticFieldCount(), StaticFieldCount());
 
@@ -145,7 +143,7 @@ void CVOKLinker::WriteClassRecord(int index)
 {
     CJavaClass& c = *classes[index];
     ListingText("\n; (%d) Class = `%s'\n", layouts[index].offset, c.ClassName().c_str());
-    const int super = c.HasSuperclass() ? ClassOffset(LaidOutClass(c.SuperclassName())) : 0xFFFF;
+    const int super = c.HasSuperclass() ? ClassOffset(LaidOutClass(c.SuperclassName())) : VokImage::kNoSuperclass;
     EmitWord(super, "\tdw\t%d\t; Superclass offset hi = %d\n", "\tdw\t%d\t; Superclass offset lo = %d\n");
     // Twice the words the fields take: a long or double field counts two.
     const int fieldBytes = FitByte(2 * c.InstanceFieldWords());
@@ -166,8 +164,8 @@ void CVOKLinker::WriteMethodRecord(const MethodTableEntry& entry)
     const int handlers = HandlerCount(d, m);
     const int parameterWords = d.ParameterWords(m);
     // The top bit of the first byte says "exception table present".
-    if (2 * parameterWords > 0x7F) throw EError(LNK, 5);
-    const int first = 2 * parameterWords + (handlers > 0 ? 0x80 : 0);
+    if (2 * parameterWords >= VokImage::kHasHandlers) throw EError(LNK, 5);
+    const int first = 2 * parameterWords + (handlers > 0 ? VokImage::kHasHandlers : 0);
     if (handlers > 0)
         EmitByte(first, "\tdw\t%d\t; Number of parameters = %d (exception table present)\n", first,
                  parameterWords);
@@ -177,7 +175,7 @@ void CVOKLinker::WriteMethodRecord(const MethodTableEntry& entry)
     const int localWords = native || d.IsAbstractMethod(m) ? 0 : d.MaxLocals(m) - parameterWords;
     const int locals = FitByte(2 * localWords);
     EmitByte(locals, "\tdw\t%d\t; Number of locals = %d\n", locals, localWords);
-    const int flags = native ? 0x80 : 0;
+    const int flags = native ? VokImage::kNativeFlag : 0;
     EmitByte(flags, "\tdw\t%d\t; Flags hi = %d\n", flags, flags);
     const int offset = native ? NativeMethodNumber(d.ClassName(), d.MethodName(m)) : d.CodeOffset(m);
     EmitWord(offset, "\tdw\t%d\t; Offset hi = %d\n", "\tdw\t%d\t; Offset lo = %d\n");

@@ -8,6 +8,7 @@
 #include "Bytecode.h"
 #include "EError.h"
 #include "Status.h"
+#include "VokImageFormat.h"
 #include "tOptions.h"
 
 #include <cstdint>
@@ -49,7 +50,8 @@ constexpr const char* kCopiedByte = "\tdw\t$%2.2X\t; \n";
 
 int CVOKLinker::CallBytes(const CJavaClass& c, int method) const
 {
-    return !c.IsNativeMethod(method) && c.MethodName(method) == "main" ? 3 * clinitCount : 0;
+    constexpr int kCallBytes = 3;   // invokestatic and the initializer's record address
+    return !c.IsNativeMethod(method) && c.MethodName(method) == "main" ? kCallBytes * clinitCount : 0;
 }
 
 // A native method takes no room, whatever its class file says.
@@ -71,17 +73,18 @@ void CVOKLinker::ComputeOffsets()
     laidOutCount = ClassCount();
     // 64 bits: a hostile program may add up to far more than an image can hold, and
     // only the final figure is checked (LNK-8).
-    std::int64_t address = kHeaderSize;
+    std::int64_t address = VokImage::kHeaderSize;
     for (int i = 0; i < laidOutCount; ++i) {
         CJavaClass& c = *classes[i];
         layouts[i].offset = static_cast<int>(address);
-        address += 3;
-        std::int64_t size = 3;
+        address += VokImage::kClassRecordHead;
+        std::int64_t size = VokImage::kClassRecordHead;
         for (int k = 0; k < c.MethodTableCount(); ++k) {
             c.SetRecordOffset(k, static_cast<std::uint16_t>(address));
-            c.SetSlotOffset(k, static_cast<std::uint16_t>(3 + 7 * k));
-            address += 7;
-            size += 7;
+            const int slot = VokImage::kClassRecordHead + VokImage::kMethodRecordSize * k;
+            c.SetSlotOffset(k, static_cast<std::uint16_t>(slot));
+            address += VokImage::kMethodRecordSize;
+            size += VokImage::kMethodRecordSize;
         }
         layouts[i].codeSize = static_cast<int>(size);
         if (address > kMaxImageSize) address = kMaxImageSize + 1;   // stays far from overflow
@@ -94,7 +97,7 @@ void CVOKLinker::ComputeOffsets()
                 DebugMessage("Offset of %s is %d", c.MethodName(m).c_str(), static_cast<int>(address));
             c.SetCodeOffset(m, static_cast<int>(address));
             std::int64_t bytes = CodeBytes(c, m) + CallBytes(c, m);
-            if (HandlerCount(c, m) > 0) bytes += 1 + 8 * std::int64_t(HandlerCount(c, m));
+            if (HandlerCount(c, m) > 0) bytes += 1 + VokImage::kHandlerSize * std::int64_t(HandlerCount(c, m));
             address += bytes;
             size += bytes;
             if (address > kMaxImageSize) address = kMaxImageSize + 1;

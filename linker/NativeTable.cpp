@@ -8,30 +8,6 @@
 
 namespace {
 
-constexpr const char* kCpu = "brelk/core/CPU";
-
-// The rows end before the list's empty terminating entry: a span knows its length.
-constexpr NativeEntry kStandard[] = {
-    {kCpu, "writeRegister"}, {kCpu, "readRegister"}, {kCpu, "writeObject"},
-    {kCpu, "delay"}, {kCpu, "message"}, {"page", ""},
-    {kCpu, "count"}, {kCpu, "rcTime"}, {kCpu, "pulseIn"},
-    {kCpu, "pulseOut"}, {kCpu, "readPin"}, {kCpu, "writePin"},
-    {kCpu, "shiftIn"}, {kCpu, "shiftOut"}, {kCpu, "carry"},
-    {"page", ""}, {kCpu, "uninstall"}, {kCpu, "install"},
-    {kCpu, "nap"}, {kCpu, "setOutput"}, {"page", ""},
-    {kCpu, "setInput"}, {"page", ""}, {kCpu, "readSRAM"},
-    {"page", ""}, {kCpu, "writeSRAM"}, {"page", ""},
-    {"brelk/core/EEPROM", "eeRead"}, {"page", ""}, {"brelk/core/EEPROM", "eeWrite"},
-    {"page", ""}, {"brelk/core/Uart", "txInit"}, {"brelk/core/Uart", "rxInit"},
-    {"brelk/core/Uart", "rxRead"}, {"brelk/core/Callback", "returnTwo"},
-    {"brelk/core/Timer", "init"}, {"brelk/core/Timer", "latch"}, {"page", ""},
-    {"brelk/core/PWM", "install"}, {"page", ""}, {"brelk/core/PWM", "updateInternal"},
-    {"page", ""}, {"brelk/core/DAC", "install"}, {"page", ""},
-    {"brelk/core/ADC", "install"}, {"page", ""}, {"brelk/core/Terminal", "getByte"},
-    {"page", ""},
-};
-static_assert(std::size(kStandard) == 48);
-
 constexpr const char* kTindle = "tindle/core/CPU";
 
 constexpr NativeEntry kAlternative[] = {
@@ -49,7 +25,7 @@ std::atomic<bool> alternativeInUse{false};
 
 } // namespace
 
-std::span<const NativeEntry> StandardNativeTable() { return kStandard; }
+std::span<const NativeEntry> StandardNativeTable() { return kStandardNatives; }
 std::span<const NativeEntry> AlternativeNativeTable() { return kAlternative; }
 
 void SelectNativeTable()

@@ -1,20 +1,18 @@
 // The native method tables: the methods the VOK machine implements itself, numbered
 // by their position in the table in use.
 //
-// Two tables exist: the standard one (brelk/core) and the alternative one (tindle/core),
-// which replaces it for the rest of the process once a link runs with debugLMNative set.
-// Rows named "page" with an empty method name take a number and match no method: they
-// keep the numbering in step with the machine's dispatch table. Descriptors are never
-// compared. The table in use is process-wide; selecting it is safe from any thread.
+// Two tables exist: the standard one (brelk/core, kept in protocol/NativeMethods.h,
+// which the simulated module's dispatch reads too) and the alternative one
+// (tindle/core), which replaces it for the rest of the process once a link runs with
+// debugLMNative set. Rows named "page" with an empty method name take a number and
+// match no method. Descriptors are never compared. The table in use is process-wide;
+// selecting it is safe from any thread.
 #pragma once
+
+#include "NativeMethods.h"
 
 #include <span>
 #include <string>
-
-struct NativeEntry {
-    const char* className;    // internal name with slashes
-    const char* methodName;   // "" on the "page" rows
-};
 
 std::span<const NativeEntry> StandardNativeTable();
 std::span<const NativeEntry> AlternativeNativeTable();

@@ -1,6 +1,10 @@
 // Firmware: start-up, the command parser, the packets and messages of the module.
 #include "Firmware.h"
 
+#include "ModuleProtocol.h"
+#include "VokImageFormat.h"
+#include "Words.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,40 +14,15 @@
 namespace {
 
 using Clock = IModuleSide::Clock;
-
-enum : std::uint8_t {
-    kQueryStatus = 0x01, kStep = 0x03, kRun = 0x04, kMessage = 0x05, kStop = 0x06,
-    kQueryStack = 0x07, kQueryConfig = 0x08, kQueryHeap = 0x09, kBreakpoints = 0x0A,
-    kDownloadBlock = 0x0B, kEnterLoad = 0x0C, kStepDone = 0x0D, kDebugRequest = 0x0E,
-    kStartLoad = 0x0F, kTerminalPoll = 0x11, kTerminalChar = 0x12, kTerminalEmpty = 0x13,
-    kEndLoad = 0x50, kFlag = 0x7E, kEscape = 0x7D, kEscapeMask = 0x20, kAck = 0x80,
-};
-enum : std::uint8_t { kMessageStopped = 2, kMessageText = 3, kMessageUncaught = 4, kMessageOpcode = 1 };
+using namespace ModuleProtocol;
 
 constexpr std::uint64_t kSlice = 20000;
 constexpr auto kPollWait = std::chrono::milliseconds(250);
 constexpr auto kPollBackoff = std::chrono::milliseconds(5);
 constexpr auto kBlockGiveUp = std::chrono::seconds(1);
-constexpr std::size_t kImageBlock = 19;
-constexpr std::size_t kMemoryRequest = 5;
-constexpr int kStackBytesMax = 4015;   // the PC takes answers of at most 4023 bytes
-
-std::uint8_t Checksum(std::span<const std::uint8_t> bytes)
-{
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-    return static_cast<std::uint8_t>(-sum);
-}
-
-void Escaped(std::vector<std::uint8_t>& out, std::uint8_t b)
-{
-    if (b == kFlag || b == kEscape) {
-        out.push_back(kEscape);
-        out.push_back(static_cast<std::uint8_t>(b ^ kEscapeMask));
-    } else {
-        out.push_back(b);
-    }
-}
+// The stack bytes that fit the longest stack answer the PC reads, after the head and
+// before the checksum.
+constexpr int kStackBytesMax = static_cast<int>(kStackAnswerMax - kStackAnswerHead - 1);
 
 void PutLe16(std::vector<std::uint8_t>& out, int v)
 {
@@ -122,25 +101,28 @@ void Firmware::StartUp()
     downloadAddress = -1;
     line.DropInput();
     board.Reset();
-    SendByte(kStartLoad);
+    SendByte(kComStartLoad);
     bool debug = false;
     const auto deadline = Clock::now() + kDebugRequestWindow;
     for (;;) {
         const int b = line.Receive(deadline);
         if (b == IModuleSide::kInterrupted) return;   // reset again, or shutting down
         if (b == IModuleSide::kTimeout) break;
-        if (b == kDebugRequest) {
+        if (b == kComDebugRequest) {
             debug = true;
             break;
         }
     }
-    SendByte(static_cast<std::uint8_t>(kEndLoad | kRevision));
+    SendByte(static_cast<std::uint8_t>(kComEndLoad | kRevision));
     // The stored image runs from RAM; it reaches up to its stack base.
-    const int stackBase = board.eeprom[18] << 8 | board.eeprom[19];
-    const std::size_t length = std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), 20, board.eeprom.size());
+    const int stackBase = LoadWord(&board.eeprom[VokImage::kStackBaseAt]);
+    const std::size_t length =
+        std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), VokImage::kHeaderSize, board.eeprom.size());
     Load({board.eeprom.data(), length});
     machine.SetBreakpoints({});
-    if (debug || board.eeprom[0] != 164 || machine.CurrentState() == VokMachine::State::NoProgram) return;
+    if (debug || board.eeprom[VokImage::kMarkAt] != VokImage::kRunMark ||
+        machine.CurrentState() == VokMachine::State::NoProgram)
+        return;
     if (machine.CurrentState() == VokMachine::State::Faulted) {
         Report(VokMachine::Halt::BadOpcode);
         return;
@@ -247,7 +229,7 @@ void Firmware::HandleByte(std::uint8_t byte)
         if (blockEscape) byte ^= kEscapeMask;
         blockEscape = false;
         block.push_back(byte);
-        if (block.size() == 2 && block[0] == kBreakpoints) blockLength = 2 + 2 * std::size_t(block[1]) + 1;
+        if (block.size() == 2 && block[0] == kComBreakpoints) blockLength = 2 + 2 * std::size_t(block[1]) + 1;
         if (block.size() == blockLength) {
             parse = Parse::Command;
             HandleBlock();
@@ -269,16 +251,16 @@ void Firmware::HandleCommand(std::uint8_t command)
         blockStarted = Clock::now();
     };
     switch (command) {
-    case kQueryStatus: SendStatus(); break;
-    case kQueryConfig: SendConfiguration(); break;
-    case kQueryStack: SendStack(); break;
-    case kQueryHeap: startBlock(kMemoryRequest); break;
-    case kBreakpoints: startBlock(3); break;   // the count byte gives the real length
-    case kDownloadBlock: startBlock(kImageBlock); break;
-    case kEnterLoad: SendByte(kEnterLoad | kAck); break;
-    case kStep: Step(); break;
-    case kRun:
-        SendByte(kRun | kAck);
+    case kComQueryStatus: SendStatus(); break;
+    case kComQueryConfig: SendConfiguration(); break;
+    case kComQueryStack: SendStack(); break;
+    case kComQueryHeap: startBlock(kMemoryRequestSize); break;
+    case kComBreakpoints: startBlock(3); break;   // the count byte gives the real length
+    case kComDownloadBlock: startBlock(kImageBlockSize); break;
+    case kComEnterLoad: SendByte(Acknowledgement(kComEnterLoad)); break;
+    case kComStep: Step(); break;
+    case kComRun:
+        SendByte(Acknowledgement(kComRun));
         if (mode == Mode::Running) break;
         if (machine.CurrentState() == VokMachine::State::Ready) {
             mode = Mode::Running;
@@ -291,13 +273,13 @@ void Firmware::HandleCommand(std::uint8_t command)
             endReported = true;
         }
         break;
-    case kStop:
+    case kComStop:
         if (mode == Mode::Running) pauseRequested = true;
         mode = Mode::Stopped;
-        SendByte(kStop | kAck);
+        SendByte(Acknowledgement(kComStop));
         break;
-    case kTerminalChar: parse = Parse::TerminalChar; break;
-    case kTerminalEmpty:
+    case kComTerminalChar: parse = Parse::TerminalChar; break;
+    case kComTerminalEmpty:
         if (pollOutstanding) {
             pollAnswered = true;
             pollAnswer = -1;
@@ -310,7 +292,7 @@ void Firmware::HandleCommand(std::uint8_t command)
 
 void Firmware::Step()
 {
-    SendByte(kStep | kAck);
+    SendByte(Acknowledgement(kComStep));
     // Only a stopped program steps; a step asked for while a native waits inside the
     // machine (a terminal poll) is acknowledged without one.
     if (mode == Mode::Stopped && !inMachine && machine.CurrentState() == VokMachine::State::Ready) {
@@ -320,24 +302,24 @@ void Firmware::Step()
         inMachine = false;
         if (halt != VokMachine::Halt::Budget && halt != VokMachine::Halt::Pause) Report(halt);
     }
-    SendByte(kStepDone | kAck);
+    SendByte(Acknowledgement(kComStepDone));
 }
 
 void Firmware::HandleBlock()
 {
     switch (block[0]) {
-    case kQueryHeap:
+    case kComQueryHeap:
         SendMemory(block[1] << 8 | block[2], block[3] << 8 | block[4]);
         return;
-    case kBreakpoints: {
+    case kComBreakpoints: {
         if (Checksum(block) != 0) return;
         std::vector<int> addresses;
         for (std::size_t i = 0; i < block[1]; ++i) addresses.push_back(block[2 + 2 * i] | block[3 + 2 * i] << 8);
         machine.SetBreakpoints(addresses);
-        SendByte(kBreakpoints | kAck);
+        SendByte(Acknowledgement(kComBreakpoints));
         return;
     }
-    case kDownloadBlock: {
+    case kComDownloadBlock: {
         if (Checksum(block) != 0) return;
         if (block[1] == 1) {
             downloadAddress = 0;
@@ -347,11 +329,12 @@ void Firmware::HandleBlock()
             if (inMachine) discardProgram = true;
             else Load({});
         }
-        if (downloadAddress < 0 || downloadAddress + 16 > VirtualBoard::kEepromSize) return;
-        std::copy(block.begin() + 2, block.begin() + 18, board.eeprom.begin() + downloadAddress);
-        downloadAddress += 16;
+        constexpr int kData = static_cast<int>(kImageBlockData);
+        if (downloadAddress < 0 || downloadAddress + kData > VirtualBoard::kEepromSize) return;
+        std::copy(block.begin() + 2, block.begin() + 2 + kData, board.eeprom.begin() + downloadAddress);
+        downloadAddress += kData;
         eepromDirty = true;
-        SendByte(kDownloadBlock | kAck);
+        SendByte(Acknowledgement(kComDownloadBlock));
         return;
     }
     default:
@@ -372,7 +355,7 @@ void Firmware::SendPacket(std::vector<std::uint8_t> payload)
     std::vector<std::uint8_t> wire;
     wire.reserve(payload.size() + 8);
     wire.push_back(kFlag);
-    for (std::uint8_t b : payload) Escaped(wire, b);
+    for (std::uint8_t b : payload) AppendEscaped(wire, b);
     wire.push_back(kFlag);
     line.Send(wire);
 }
@@ -381,9 +364,9 @@ void Firmware::SendMessage(std::uint8_t type, std::span<const std::uint8_t> cont
 {
     std::vector<std::uint8_t> wire;
     wire.reserve(contents.size() + 8);
-    wire.push_back(kMessage);
-    Escaped(wire, type);
-    for (std::uint8_t b : contents) Escaped(wire, b);
+    wire.push_back(kComMessage);
+    AppendEscaped(wire, type);
+    for (std::uint8_t b : contents) AppendEscaped(wire, b);
     wire.push_back(kFlag);
     line.Send(wire);
 }
@@ -400,7 +383,7 @@ int Firmware::Activity() const
 
 void Firmware::SendStatus()
 {
-    std::vector<std::uint8_t> p{kQueryStatus | kAck};
+    std::vector<std::uint8_t> p{Acknowledgement(kComQueryStatus)};
     PutLe16(p, machine.Pc() + 1);
     p.push_back(static_cast<std::uint8_t>(Activity()));
     p.push_back(machine.Byte(machine.Pc()));
@@ -409,7 +392,7 @@ void Firmware::SendStatus()
 
 void Firmware::SendConfiguration()
 {
-    std::vector<std::uint8_t> p{kQueryConfig | kAck};
+    std::vector<std::uint8_t> p{Acknowledgement(kComQueryConfig)};
     PutLe16(p, VokMachine::kMemorySize);
     PutLe16(p, machine.StackBase());
     PutLe16(p, machine.HeapPointer());
@@ -418,7 +401,7 @@ void Firmware::SendConfiguration()
 
 void Firmware::SendStack()
 {
-    std::vector<std::uint8_t> p{kQueryStack | kAck};
+    std::vector<std::uint8_t> p{Acknowledgement(kComQueryStack)};
     PutLe16(p, machine.Sp());
     PutLe16(p, machine.Fp());
     PutLe16(p, machine.Method());
@@ -430,7 +413,7 @@ void Firmware::SendStack()
 
 void Firmware::SendMemory(int address, int length)
 {
-    std::vector<std::uint8_t> p{kQueryHeap | kAck};
+    std::vector<std::uint8_t> p{Acknowledgement(kComQueryHeap)};
     p.push_back(static_cast<std::uint8_t>(machine.HeapPointer() >> 8));
     p.push_back(static_cast<std::uint8_t>(machine.HeapPointer()));
     for (int i = 0; i < length; ++i) p.push_back(machine.Byte(address + i));
@@ -463,7 +446,7 @@ int Firmware::TerminalPoll()
         lastPollEmpty = false;
         return c;
     }
-    SendByte(kTerminalPoll);
+    SendByte(kComTerminalPoll);
     pollOutstanding = true;
     pollAnswered = false;
     const auto deadline = Clock::now() + kPollWait;

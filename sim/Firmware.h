@@ -1,13 +1,13 @@
 // Firmware: the module's side of the serial protocol, and the owner of its machine.
 //
 // After a reset it sends kComStartLoad, listens briefly for the debug request, sends
-// kComEndLoad with its revision, then runs the stored program (image byte 0 = 164 and
-// no debug request) or waits for the debugger. It answers every command of the PC:
-// status, configuration, stack and memory packets (0x7E, escaped payload with its
-// checksum, 0x7E), the acknowledgements (command OR 0x80), image and breakpoint blocks
+// kComEndLoad with its revision, then runs the stored program (run mark in the image
+// and no debug request) or waits for the debugger. It answers every command of the PC:
+// status, configuration, stack and memory packets (flag, escaped payload with its
+// checksum, flag), the acknowledgements, image and breakpoint blocks
 // (escaped, checked by their checksum; a bad block is not acknowledged, so the PC's time
 // limit reports it), run, stop and step; and it sends its own messages (kComMessage,
-// type, escaped contents, 0x7E): stopped, terminal text, uncaught exception, unknown
+// type, escaped contents, flag): stopped, terminal text, uncaught exception, unknown
 // opcode. Bytes it does not understand are ignored; a block that stops half-way is
 // dropped after a second. The end of a program is reported once: a Run after it is only
 // acknowledged (a Run with nothing to run whose end was never reported gets a stop).

@@ -135,19 +135,20 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             // base is a broken image (rsp >= lo here).
             if (OPERAND8() > rsp - lo) SLOW(Fault(m[rpc], rpc));
             const std::uint32_t receiver = LoadWord(m + rsp - OPERAND8());
-            if (receiver == kNull) VM_ERROR(2);
+            if (receiver == kNull) VM_ERROR(kNullPointer);
             const std::uint32_t record = LoadWord(m + receiver) + m[rpc + 2];
             SLOW(Invoke(record, rpc + 3));
         }
         case Vok::invokestatic: {
             const std::uint32_t record = OPERAND16();
-            const std::uint32_t parameterWords = (m[record] & 0x7F) >> 1;
+            const std::uint32_t parameterWords = VokImage::ParameterWords(m[record + VokImage::kParametersAt]);
             // Natives, too few words for the parameters and no room for the frame go the
             // slow way, which faults or raises the error. Compared before subtracting:
             // the new frame pointer must not wrap below zero.
-            if ((m[record + 2] & 0x80) || rsp - lo < 2 * parameterWords) SLOW(Invoke(record, rpc + 3));
+            if ((m[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) || rsp - lo < 2 * parameterWords)
+                SLOW(Invoke(record, rpc + 3));
             const std::uint32_t newFp = rsp - 2 * parameterWords;
-            const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + 1] >> 1));
+            const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + VokImage::kLocalsAt] >> 1));
             if (linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
             std::memset(m + rsp, 0, linkAt - rsp);
             StoreWord(m + linkAt, static_cast<std::uint16_t>(rmethod));
@@ -156,7 +157,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             rfp = newFp;
             rsp = linkAt + 6;
             rmethod = record;
-            rpc = LoadWord(m + record + 3);
+            rpc = LoadWord(m + record + VokImage::kCodeAt);
             break;
         }
         case Vok::getstatic: PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; break;
@@ -219,25 +220,25 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         case Vok::i2b: SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; break;
         case Vok::imul: BINARY(a * b); break;
         case Vok::idiv:
-            if (TOP() == 0) VM_ERROR(1);
+            if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a / b);
             break;
         case Vok::irem:
-            if (TOP() == 0) VM_ERROR(1);
+            if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
             break;
         case Vok::goto_: rpc += static_cast<std::uint32_t>(S16(OPERAND16())); break;
 
         case Vok::arraylength: {
             const std::uint32_t ref = TOP();
-            if (ref == kNull) VM_ERROR(2);
+            if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + 2));
             rpc += 1;
             break;
         }
         case Vok::athrow: {
             const std::uint32_t ref = TOP();
-            if (ref == kNull) VM_ERROR(2);
+            if (ref == kNull) VM_ERROR(kNullPointer);
             SLOW(Throw(ref, rpc));
         }
         case Vok::checkcast: rpc += 3; break;   // the image names no class to check
@@ -275,14 +276,14 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::getfield: {
             const std::uint32_t ref = TOP();
-            if (ref == kNull) VM_ERROR(2);
+            if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + OPERAND16()));
             rpc += 3;
             break;
         }
         case Vok::putfield: {
             const std::uint32_t ref = LoadWord(m + rsp - 4);
-            if (ref == kNull) VM_ERROR(2);
+            if (ref == kNull) VM_ERROR(kNullPointer);
             StoreWord(m + ref + OPERAND16(), TOP());
             rsp -= 4;
             rpc += 3;
@@ -302,7 +303,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         case Vok::newarray:
         case Vok::anewarray: {
             const std::int32_t count = S16(TOP());
-            if (count < 0) VM_ERROR(4);
+            if (count < 0) VM_ERROR(kNegativeArraySize);
             const bool isNewarray = m[rpc] == static_cast<std::uint8_t>(Vok::newarray);
             const bool bytes = isNewarray && OPERAND8() == 1;
             std::uint32_t address = 0;
@@ -317,8 +318,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::iaload: {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
-            if (ref == kNull) VM_ERROR(2);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(3);
+            if (ref == kNull) VM_ERROR(kNullPointer);
+            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             rsp -= 2;
             SET_TOP(LoadWord(m + ref + 4 + 2 * index));
             rpc += 1;
@@ -326,8 +327,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::iastore: {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
-            if (ref == kNull) VM_ERROR(2);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(3);
+            if (ref == kNull) VM_ERROR(kNullPointer);
+            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             StoreWord(m + ref + 4 + 2 * index, TOP());
             rsp -= 6;
             rpc += 1;
@@ -335,8 +336,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::baload: {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
-            if (ref == kNull) VM_ERROR(2);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(3);
+            if (ref == kNull) VM_ERROR(kNullPointer);
+            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             rsp -= 2;
             SET_TOP(static_cast<std::int8_t>(m[ref + 4 + index]));
             rpc += 1;
@@ -344,8 +345,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
         }
         case Vok::bastore: {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
-            if (ref == kNull) VM_ERROR(2);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(3);
+            if (ref == kNull) VM_ERROR(kNullPointer);
+            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
             rsp -= 6;
             rpc += 1;

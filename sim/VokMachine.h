@@ -26,6 +26,7 @@
 
 #include "ModuleIo.h"
 #include "VirtualBoard.h"
+#include "VokImageFormat.h"
 
 #include <bitset>
 #include <cstdint>
@@ -36,7 +37,6 @@
 class VokMachine {
 public:
     static constexpr int kMemorySize = 32768;
-    static constexpr int kHeaderSize = 20;
     // Virtual time one instruction takes on the module.
     static constexpr std::uint64_t kNanosPerInstruction = 2000;
 
@@ -92,6 +92,13 @@ public:
     void SetBreakpoints(std::span<const int> addresses);
 
 private:
+    // The codes of the built-in errors, as Throwable.throwVMException(int) of the class
+    // library takes them.
+    enum VmError : int {
+        kArithmetic = 1, kNullPointer = 2, kArrayIndex = 3, kNegativeArraySize = 4, kOutOfMemory = 6,
+        kIllegalArgument = 7,
+    };
+
     template <bool Traced> Halt Execute(std::uint64_t budget);
 
     // Slow paths; each works on the saved registers.
@@ -107,7 +114,8 @@ private:
     void EndUncaught(std::uint32_t classOffset, std::uint32_t at);
     int LocalWords(std::uint32_t record) const
     {
-        return ((mem[record] & 0x7F) >> 1) + (mem[record + 1] >> 1);
+        return VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) +
+               (mem[record + VokImage::kLocalsAt] >> 1);
     }
     void ServePeripherals();
 

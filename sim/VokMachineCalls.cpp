@@ -16,9 +16,6 @@ constexpr std::size_t kHostBytes = 4 * 65536 + 64;
 constexpr std::uint32_t kReserve = 256;
 constexpr std::uint32_t kLastReserve = 16;
 
-constexpr std::uint8_t kRunMark = 164;
-constexpr std::uint8_t kDebugMark = 29;
-constexpr int kOutOfMemory = 6;
 // The opcode a corrupt image or stack is reported with: no VOK opcode has it.
 constexpr int kCorrupt = 0xFF;
 
@@ -64,26 +61,27 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     hp = kMemorySize;
     stackBase = staticBase = 0;
     stackLimit = 0;
-    if (image.size() < kHeaderSize || (mem[0] != kRunMark && mem[0] != kDebugMark)) {
+    using namespace VokImage;
+    if (image.size() < kHeaderSize || (mem[kMarkAt] != kRunMark && mem[kMarkAt] != kDebugMark)) {
         state = State::NoProgram;
         return;
     }
     state = State::Faulted;
     faultOpcode = kCorrupt;
-    stackBase = LoadWord(&mem[18]);
-    staticBase = kMemorySize - mem[3] - 1;
+    stackBase = LoadWord(&mem[kStackBaseAt]);
+    staticBase = kMemorySize - mem[kStaticBytesAt] - 1;
     hp = staticBase;
     stackLimit = hp - kReserve;
-    method = LoadWord(&mem[4]);
-    objectClass = LoadWord(&mem[6]);
-    throwVmRecord = LoadWord(&mem[10]);
-    stringTable = LoadWord(&mem[12]);
-    outOfMemoryClass = LoadWord(&mem[16]);
+    method = LoadWord(&mem[kMainRecordAt]);
+    objectClass = LoadWord(&mem[kObjectClassAt]);
+    throwVmRecord = LoadWord(&mem[kThrowVmRecordAt]);
+    stringTable = LoadWord(&mem[kStringTableAt]);
+    outOfMemoryClass = LoadWord(&mem[kOutOfMemoryClassAt]);
     // What the machine needs to start at all; anything else a corrupt image gets wrong
     // shows up as a fault while it runs.
-    if (mem[2] != 1 || stackBase < kHeaderSize || image.size() > stackBase ||
-        stackBase + 2 * kReserve > staticBase || method < kHeaderSize || method + 7 > stackBase ||
-        (mem[method + 2] & 0x80))
+    if (mem[kVersionAt] != kVersion || stackBase < kHeaderSize || image.size() > stackBase ||
+        stackBase + 2 * kReserve > staticBase || method < kHeaderSize || method + kMethodRecordSize > stackBase ||
+        (mem[method + kFlagsAt] & kNativeFlag))
         return;
     fp = stackBase;
     const std::uint32_t link = fp + 2 * LocalWords(method);
@@ -91,7 +89,7 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     StoreWord(&mem[link + 2], 0);
     StoreWord(&mem[link + 4], 0);
     sp = link + 6;
-    pc = LoadWord(&mem[method + 3]);
+    pc = LoadWord(&mem[method + kCodeAt]);
     if (sp > stackLimit) return;
     faultOpcode = 0;
     state = State::Ready;
@@ -131,9 +129,9 @@ void VokMachine::StackOutOfRange()
 void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
 {
     const std::uint32_t callPc = returnPc - 3;
-    const int parameterWords = (mem[record] & 0x7F) >> 1;
-    if (mem[record + 2] & 0x80) {
-        CallNative(LoadWord(&mem[record + 3]), parameterWords, callPc);
+    const int parameterWords = VokImage::ParameterWords(mem[record + VokImage::kParametersAt]);
+    if (mem[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) {
+        CallNative(LoadWord(&mem[record + VokImage::kCodeAt]), parameterWords, callPc);
         return;
     }
     const std::uint32_t newFp = sp - 2 * static_cast<std::uint32_t>(parameterWords);
@@ -157,7 +155,7 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
     fp = newFp;
     sp = link + 6;
     method = record;
-    pc = LoadWord(&mem[record + 3]);
+    pc = LoadWord(&mem[record + VokImage::kCodeAt]);
 }
 
 void VokMachine::Return(bool withValue)
@@ -197,7 +195,7 @@ void VokMachine::Return(bool withValue)
 void VokMachine::RaiseVmError(int code, std::uint32_t faultAt)
 {
     const std::uint32_t record = throwVmRecord;
-    const std::uint32_t link = sp + 2 + 2 * static_cast<std::uint32_t>(mem[record + 1] >> 1);
+    const std::uint32_t link = sp + 2 + 2 * static_cast<std::uint32_t>(mem[record + VokImage::kLocalsAt] >> 1);
     if (link + 6 + 64 > stackLimit) {
         if (usingReserve || link + 6 + 64 > hp - kLastReserve) {
             EndUncaught(outOfMemoryClass, faultAt);
@@ -206,7 +204,8 @@ void VokMachine::RaiseVmError(int code, std::uint32_t faultAt)
         usingReserve = true;
         stackLimit = hp - kLastReserve;
     }
-    if ((mem[record + 2] & 0x80) || ((mem[record] & 0x7F) >> 1) != 1) {
+    if ((mem[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) ||
+        VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) != 1) {
         Fault(mem[faultAt & 0xFFFF], faultAt);
         return;
     }
@@ -218,7 +217,7 @@ void VokMachine::RaiseVmError(int code, std::uint32_t faultAt)
 bool VokMachine::IsInstance(std::uint32_t classOffset, std::uint32_t of) const
 {
     // A corrupt superclass chain could loop: no program has 256 levels.
-    for (int depth = 0; depth < 256 && classOffset != 0xFFFF; ++depth) {
+    for (int depth = 0; depth < 256 && classOffset != VokImage::kNoSuperclass; ++depth) {
         if (classOffset == of) return true;
         classOffset = LoadWord(&mem[classOffset]);
     }
@@ -234,12 +233,12 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
     for (int depth = 0; depth < 16384; ++depth) {
         const std::uint32_t locals = 2 * static_cast<std::uint32_t>(LocalWords(frameMethod));
         ++extraWork;
-        if (mem[frameMethod] & 0x80) {
-            const std::uint32_t table = LoadWord(&mem[frameMethod + 5]);
+        if (mem[frameMethod + VokImage::kParametersAt] & VokImage::kHasHandlers) {
+            const std::uint32_t table = LoadWord(&mem[frameMethod + VokImage::kHandlersAt]);
             const int count = mem[table];
             extraWork += static_cast<std::uint64_t>(count);
             for (int i = 0; i < count; ++i) {
-                const std::uint8_t* entry = &mem[table + 1 + 8 * i];
+                const std::uint8_t* entry = &mem[table + 1 + VokImage::kHandlerSize * i];
                 if (LoadWord(entry) <= key && key < LoadWord(entry + 2) &&
                     IsInstance(thrownClass, LoadWord(entry + 4))) {
                     method = frameMethod;

@@ -5,24 +5,16 @@
 // end ArrayIndexOutOfBoundsException, as the class library's documentation promises.
 #include "VokMachine.h"
 
+#include "NativeMethods.h"
+#include "VokImageFormat.h"
 #include "Words.h"
 
 #include <algorithm>
 
 namespace {
 
-enum VmError { kArithmetic = 1, kNullPointer = 2, kArrayIndex = 3, kIllegalArgument = 7 };
-
-// Native numbers of the standard table.
-enum Native {
-    writeRegister = 0, readRegister = 1, writeObject = 2, delay = 3, message = 4,
-    count = 6, rcTime = 7, pulseIn = 8, pulseOut = 9, readPin = 10, writePin = 11,
-    shiftIn = 12, shiftOut = 13, carry = 14, uninstall = 16, install = 17, nap = 18,
-    setOutput = 19, setInput = 21, readSRAM = 23, writeSRAM = 25, eeRead = 27,
-    eeWrite = 29, txInit = 31, rxInit = 32, rxRead = 33, returnTwo = 34, timerInit = 35,
-    latch = 36, pwmInstall = 38, pwmUpdate = 40, dacInstall = 42, adcInstall = 44,
-    getByte = 46,
-};
+// The standard table's numbers, as the linker writes them into native method records.
+using enum NativeMethod;
 
 constexpr std::uint64_t kTick = 10;   // µs
 
@@ -31,7 +23,7 @@ bool IsPin(int pin) { return pin >= 0 && pin < VirtualBoard::kPinCount; }
 } // namespace
 
 struct VokMachine::NativeCall {
-    int number;
+    NativeMethod number;
     std::int16_t arg[6];
     std::uint32_t at;        // the invoke instruction
     int result = -0x10000;   // none
@@ -52,7 +44,7 @@ bool VokMachine::ArrayArgument(NativeCall& call, std::uint16_t ref, int count, i
 
 void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc)
 {
-    NativeCall call{number, {}, callPc};
+    NativeCall call{static_cast<NativeMethod>(number), {}, callPc};
     const std::uint32_t words = static_cast<std::uint32_t>(parameterWords);
     if (sp < stackBase + 2 * words) {
         Fault(mem[callPc & 0xFFFF], callPc);
@@ -248,10 +240,9 @@ bool VokMachine::NativeMemory(NativeCall& call)
         call.result = board.eeprom[address];
         return true;
     case eeWrite: {
-        // The stored program's pages are protected (byte 1 of its header counts them,
-        // taken as a signed byte, at least 20).
-        const int pages = std::max<int>(static_cast<std::int8_t>(board.eeprom[1]), 20);
-        if (address < pages * 256) return call.Fail(kIllegalArgument);
+        // The stored program's pages are protected.
+        const int pages = VokImage::PagesOf(board.eeprom[VokImage::kPagesAt]);
+        if (address < pages * VokImage::kPageSize) return call.Fail(kIllegalArgument);
         board.eeprom[address] = static_cast<std::uint8_t>(call.arg[1]);
         board.Advance(3000);
         return true;

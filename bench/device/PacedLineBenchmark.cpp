@@ -3,6 +3,7 @@
 // loopback: a 16 KB download against the protocol's own limit, one Step and one status
 // query against the line's round trip. Run: build/bench/paced_line_benchmark
 #include "CVOKLinker.h"
+#include "ModuleProtocol.h"
 #include "PortFactory.h"
 #include "Rfc2217Server.h"
 #include "SimPort.h"
@@ -63,13 +64,16 @@ struct Bench {
 // acknowledgement that must come back before the next block may go.
 double DownloadLimitSeconds(const std::vector<std::uint8_t>& image)
 {
+    using namespace ModuleProtocol;
+    constexpr std::size_t n = kImageBlockData;
     std::size_t byteTimes = 2;
-    for (std::size_t b = 0; b * 16 < image.size(); ++b) {
-        std::uint8_t block[19] = {0x0B, static_cast<std::uint8_t>(b == 0)};
-        for (std::size_t k = 0; k < 16; ++k) block[2 + k] = image[16 * b + k];
-        block[18] = TSXComm::MakeChecksum({block, 18});
+    for (std::size_t b = 0; b * n < image.size(); ++b) {
+        std::uint8_t block[kImageBlockSize] = {kComDownloadBlock, static_cast<std::uint8_t>(b == 0)};
+        // The last block is padded with zeros, as the download pads it.
+        for (std::size_t k = 0; k < n && n * b + k < image.size(); ++k) block[2 + k] = image[n * b + k];
+        block[kImageBlockSize - 1] = TSXComm::MakeChecksum({block, kImageBlockSize - 1});
         std::size_t wire = 0;
-        for (std::uint8_t x : block) wire += (x == 0x7D || x == 0x7E) ? 2 : 1;
+        for (std::uint8_t x : block) wire += (x == kEscape || x == kFlag) ? 2 : 1;
         byteTimes += wire + 1;
     }
     return static_cast<double>(byteTimes) * kByteSeconds;

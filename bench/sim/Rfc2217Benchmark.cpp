@@ -4,6 +4,7 @@
 //   BM_Rfc2217StatusQuery:   a status query and the module's packet, which the module's
 //                            thread sends after the query has reached it; the server
 //                            must wake for it rather than find it at its next look.
+#include "ModuleProtocol.h"
 #include "Rfc2217Server.h"
 #include "SimulatedModule.h"
 
@@ -56,8 +57,9 @@ public:
     // A DTR pulse (telnet SET-CONTROL), then the debug request: the module waits for commands.
     bool ResetForDebugging()
     {
-        return Send({255, 250, 44, 5, 8, 255, 240}) && Send({255, 250, 44, 5, 9, 255, 240}) && ReadUntil(0x0F) &&
-               Send({0x0E}) && ReadUntil(0x51);
+        using namespace ModuleProtocol;
+        return Send({255, 250, 44, 5, 8, 255, 240}) && Send({255, 250, 44, 5, 9, 255, 240}) &&
+               ReadUntil(kComStartLoad) && Send({kComDebugRequest}) && ReadUntil(0x51);
     }
     bool connected = false;
 
@@ -86,7 +88,7 @@ void BM_Rfc2217StatusQuery(benchmark::State& state)
     if (!served.connected || !served.ResetForDebugging()) state.SkipWithError("the module did not start");
     for (auto _ : state) {
         // The echo, then the packet between its two flags.
-        if (!served.Send({0x01}) || !served.ReadUntil(0x7E, 2)) {
+        if (!served.Send({ModuleProtocol::kComQueryStatus}) || !served.ReadUntil(ModuleProtocol::kFlag, 2)) {
             state.SkipWithError("no status answer");
             break;
         }

@@ -8,6 +8,7 @@
 #include "TSerialPort.h"
 
 #include "EError.h"
+#include "ModuleProtocol.h"
 
 #include <cerrno>
 #include <deque>
@@ -155,7 +156,7 @@ public:
     FakeModule(const FakeModule&) = delete;
     FakeModule& operator=(const FakeModule&) = delete;
 
-    std::vector<std::uint8_t> startup{0x0F, 0x53};
+    std::vector<std::uint8_t> startup{ModuleProtocol::kComStartLoad, 0x53};   // revision 3
     std::vector<std::uint8_t> status{0x81, 0x00, 0x10, 0x01, 0x0F};   // checksum added
     std::vector<std::uint8_t> memory{1, 2, 3, 4};
     bool silent = false;          // no start-up bytes
@@ -166,70 +167,66 @@ public:
 
     static std::vector<std::uint8_t> Packet(std::vector<std::uint8_t> payload, bool checksum = true)
     {
-        if (checksum) {
-            unsigned sum = 0;
-            for (std::uint8_t b : payload) sum += b;
-            payload.push_back(static_cast<std::uint8_t>(-sum));
-        }
-        std::vector<std::uint8_t> wire{0x7E};
-        for (std::uint8_t b : payload) {
-            if (b == 0x7E || b == 0x7D) {
-                wire.push_back(0x7D);
-                wire.push_back(b ^ 0x20);
-            } else {
-                wire.push_back(b);
-            }
-        }
-        wire.push_back(0x7E);
+        using namespace ModuleProtocol;
+        if (checksum) payload.push_back(Checksum(payload));
+        std::vector<std::uint8_t> wire{kFlag};
+        for (std::uint8_t b : payload) AppendEscaped(wire, b);
+        wire.push_back(kFlag);
         return wire;
     }
 
 private:
     void Ack(std::uint8_t command)
     {
-        if (acknowledge) line.Send({static_cast<std::uint8_t>(command | 0x80)});
+        if (acknowledge) line.Send({ModuleProtocol::Acknowledgement(command)});
     }
     void Receive(std::uint8_t b)
     {
+        using namespace ModuleProtocol;
         if (vanished) return;
         if (need > 0) {
-            if (b == 0x7D && !escaped) {
+            if (b == kEscape && !escaped) {
                 escaped = true;
                 return;
             }
-            if (escaped) b ^= 0x20;
+            if (escaped) b ^= kEscapeMask;
             escaped = false;
             block.push_back(b);
-            if (block[0] == 0x0A && block.size() == 2) need = 2 * b + 2;
+            if (block[0] == kComBreakpoints && block.size() == 2) need = 2 * b + 2;
             if (--need == 0) Complete();
             return;
         }
         block = {b};
         switch (b) {
-        case 0x01: line.Send(Packet(status)); break;
-        case 0x03: Ack(b); line.Send({0x8D}); break;
-        case 0x04: case 0x06: case 0x0C: Ack(b); break;
-        case 0x08: line.Send(Packet({0x88, 0x00, 0x80, 0x02, 0x00, 0x03, 0x00})); break;
-        case 0x07: line.Send(Packet({0x87, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0xAA, 0x7E, 0xBB})); break;
-        case 0x09: need = 4; break;
-        case 0x0A: need = 1; break;
-        case 0x0B: need = 18; break;
+        case kComQueryStatus: line.Send(Packet(status)); break;
+        case kComStep: Ack(b); line.Send({Acknowledgement(kComStepDone)}); break;
+        case kComRun: case kComStop: case kComEnterLoad: Ack(b); break;
+        case kComQueryConfig:
+            line.Send(Packet({Acknowledgement(kComQueryConfig), 0x00, 0x80, 0x02, 0x00, 0x03, 0x00}));
+            break;
+        case kComQueryStack:
+            line.Send(Packet({Acknowledgement(kComQueryStack), 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0xAA, 0x7E, 0xBB}));
+            break;
+        case kComQueryHeap: need = kMemoryRequestSize - 1; break;
+        case kComBreakpoints: need = 1; break;
+        case kComDownloadBlock: need = kImageBlockSize - 1; break;
         default: break;
         }
     }
     void Complete()
     {
-        if (block[0] == 0x0B) {
+        using namespace ModuleProtocol;
+        if (block[0] == kComDownloadBlock) {
             blocksReceived.push_back(block);
             if (blocksBeforeVanishing >= 0 && ++blocks > blocksBeforeVanishing) {
                 vanished = true;
                 return;
             }
-            Ack(0x0B);
-        } else if (block[0] == 0x0A) {
-            Ack(0x0A);
-        } else if (block[0] == 0x09) {
-            std::vector<std::uint8_t> answer{0x89, 0x12, 0x34};
+            Ack(kComDownloadBlock);
+        } else if (block[0] == kComBreakpoints) {
+            Ack(kComBreakpoints);
+        } else if (block[0] == kComQueryHeap) {
+            std::vector<std::uint8_t> answer{Acknowledgement(kComQueryHeap), 0x12, 0x34};
             answer.insert(answer.end(), memory.begin(), memory.end());
             answer.push_back(0x00);
             line.Send(Packet(answer, false));

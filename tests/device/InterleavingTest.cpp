@@ -6,40 +6,33 @@
 #include "PacedLine.h"
 
 #include "EchoFilter.h"
+#include "ModuleProtocol.h"
 
 #include <random>
 
 namespace {
 
 using namespace std::chrono;
+using namespace ModuleProtocol;
 
 // Bytes that collide with what the PC sends and with the framing.
 constexpr std::uint8_t kAlphabet[] = {0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x0A, 0x0B, 0x0C,
                                       0x0E, 0x11, 0x12, 0x13, 0x7D, 0x7E, 0x84, 0x86, 'a', 'b'};
-constexpr std::uint8_t kCommands[] = {0x01, 0x03, 0x04, 0x06, 0x07, 0x08, 0x0C, 0x0E};
+constexpr std::uint8_t kCommands[] = {kComQueryStatus, kComStep,        kComRun,       kComStop,
+                                      kComQueryStack,  kComQueryConfig, kComEnterLoad, kComDebugRequest};
 
 std::uint8_t Pick(std::mt19937& rng, std::span<const std::uint8_t> from)
 {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
 }
 
-void Escaped(Bytes& out, std::uint8_t b)
-{
-    if (b == 0x7D || b == 0x7E) {
-        out.push_back(0x7D);
-        out.push_back(b ^ 0x20);
-    } else {
-        out.push_back(b);
-    }
-}
-
 // A message of `type` with `contents`, as the module frames it.
 Bytes Message(std::uint8_t type, const Bytes& contents)
 {
-    Bytes m{0x05};
-    Escaped(m, type);
-    for (std::uint8_t b : contents) Escaped(m, b);
-    m.push_back(0x7E);
+    Bytes m{kComMessage};
+    AppendEscaped(m, type);
+    for (std::uint8_t b : contents) AppendEscaped(m, b);
+    m.push_back(kFlag);
     return m;
 }
 
@@ -58,21 +51,22 @@ Bytes ModuleOutput(std::mt19937& rng, int tokens)
             Bytes text;
             const int n = kLengths[std::uniform_int_distribution<int>(0, 5)(rng)];
             for (int k = 0; k < n; ++k) text.push_back(Pick(rng, kAlphabet));
-            const Bytes m = Message(3, text);
+            const Bytes m = Message(kMessageText, text);
             out.insert(out.end(), m.begin(), m.end());
             break;
         }
-        case 4: { const Bytes m = Message(2, {}); out.insert(out.end(), m.begin(), m.end()); break; }
-        case 5: { const Bytes m = Message(5, {}); out.insert(out.end(), m.begin(), m.end()); break; }
-        case 6: { const Bytes m = Message(0, {}); out.insert(out.end(), m.begin(), m.end()); break; }
+        case 4: { const Bytes m = Message(kMessageStopped, {}); out.insert(out.end(), m.begin(), m.end()); break; }
+        case 5: { const Bytes m = Message(kMessageStoppedToo, {}); out.insert(out.end(), m.begin(), m.end()); break; }
+        case 6: { const Bytes m = Message(kMessageNone, {}); out.insert(out.end(), m.begin(), m.end()); break; }
         case 7: { const Bytes m = Message(9, {0x04, 0x06}); out.insert(out.end(), m.begin(), m.end()); break; }
-        case 8: case 9: out.push_back(0x11); break;
+        case 8: case 9: out.push_back(kComTerminalPoll); break;
         case 10: out.push_back(Pick(rng, Bytes{0x0F, 0x51, 0x5F})); break;
         default: out.push_back(Pick(rng, Bytes{0x84, 0x86, 0x8B})); break;
         }
     }
     // An uncaught exception (its type byte is the Run command's value) or an unknown opcode.
-    const Bytes last = kind(rng) % 2 ? Message(4, {0x00, 0x04, 0x00, 0x06}) : Message(1, {0x7E});
+    const Bytes last =
+        kind(rng) % 2 ? Message(kMessageUncaught, {0x00, 0x04, 0x00, 0x06}) : Message(kMessageOpcode, {0x7E});
     out.insert(out.end(), last.begin(), last.end());
     return out;
 }

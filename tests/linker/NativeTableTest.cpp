@@ -27,6 +27,18 @@ TEST(NativeTable, StandardNumbers)
     EXPECT_EQ(AlternativeNativeTable()[5].methodName, std::string("readPin"));
 }
 
+// A row whose (class, method) an earlier row has already would never be found by name:
+// its number would be one the linker cannot write.
+TEST(NativeTable, EveryNamedStandardRowIsFoundAtItsOwnNumber)
+{
+    const std::span<const NativeEntry> table = StandardNativeTable();
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        if (*table[n].methodName == '\0') continue;
+        EXPECT_EQ(NativeMethodNumber(table[n].className, table[n].methodName), static_cast<int>(n))
+            << table[n].className << "." << table[n].methodName;
+    }
+}
+
 TEST(NativeTable, UnknownMethodsAndPageRows)
 {
     struct Case {

@@ -22,18 +22,18 @@ std::string Text(const Bytes& stream)
     bool inMessage = false, first = false, escape = false;
     for (std::uint8_t b : stream) {
         if (!inMessage) {
-            if (b == 0x05) inMessage = first = true;
+            if (b == kComMessage) inMessage = first = true;
             continue;
         }
-        if (b == 0x7E) {
+        if (b == kFlag) {
             inMessage = false;
             continue;
         }
-        if (b == 0x7D) {
+        if (b == kEscape) {
             escape = true;
             continue;
         }
-        const std::uint8_t c = escape ? b ^ 0x20 : b;
+        const std::uint8_t c = escape ? b ^ kEscapeMask : b;
         escape = false;
         if (!first) text += static_cast<char>(c);
         first = false;

@@ -8,9 +8,12 @@
 #pragma once
 
 #include "Bytecode.h"
+#include "NativeMethods.h"
+#include "VokImageFormat.h"
 #include "Words.h"
 
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -18,49 +21,50 @@ namespace sim_test {
 
 class CraftedImage {
 public:
-    static constexpr int kObjectClass = 20;
-    static constexpr int kFirstRecord = 23;
-    static constexpr int kRecordSize = 7;
+    static constexpr int kObjectClass = VokImage::kHeaderSize;
+    static constexpr int kFirstRecord = kObjectClass + VokImage::kClassRecordHead;
+    static constexpr int kRecordSize = VokImage::kMethodRecordSize;
 
     explicit CraftedImage(std::span<const std::uint8_t> input) : in(input)
     {
         const int records = 1 + Next() % 8;
         const int tables = kFirstRecord + kRecordSize * records;
         const int entries = Next() % 4;
-        const int strings = tables + 1 + 8 * entries;
+        const int strings = tables + 1 + VokImage::kHandlerSize * entries;
         const int code = strings + 8;
         const int codeLength = 8 + Next() % 248;
         const int size = code + codeLength;
         bytes.assign(static_cast<std::size_t>(size), 0);
 
-        bytes[0] = 164;
-        bytes[1] = 20;
-        bytes[2] = 1;
-        bytes[3] = Next();   // static slots, doubled
-        Word(4, kFirstRecord);
-        Word(6, kObjectClass);
+        using namespace VokImage;
+        bytes[kMarkAt] = kRunMark;
+        bytes[kPagesAt] = kMinPages;
+        bytes[kVersionAt] = kVersion;
+        bytes[kStaticBytesAt] = Next();
+        Word(kMainRecordAt, kFirstRecord);
+        Word(kObjectClassAt, kObjectClass);
         // throwVMException: one of the records, or none at all.
         const int throwVm = Next() % (records + 1);
-        Word(10, throwVm < records ? Record(throwVm) : 0xFFF0);
-        Word(12, strings);
-        Word(16, kObjectClass);
-        Word(18, (size / 16 + 1 + Next() % 4) * 16);   // stack base
-        Word(kObjectClass, 0xFFFF);
-        bytes[kObjectClass + 2] = static_cast<std::uint8_t>(Next() % 16);
+        Word(kThrowVmRecordAt, throwVm < records ? Record(throwVm) : 0xFFF0);
+        Word(kStringTableAt, strings);
+        Word(kOutOfMemoryClassAt, kObjectClass);
+        Word(kStackBaseAt, (size / 16 + 1 + Next() % 4) * 16);
+        Word(kObjectClass + kSuperclassAt, kNoSuperclass);
+        bytes[kObjectClass + kFieldBytesAt] = static_cast<std::uint8_t>(Next() % 16);
 
         auto codeAddress = [&] { return code + NextWord() % codeLength; };
         for (int i = 0; i < records; ++i) {
             const int r = Record(i);
-            bytes[r] = Next();       // parameters doubled; 0x80: has an exception table
-            bytes[r + 1] = Next();   // locals doubled
+            bytes[r + kParametersAt] = Next();   // may have kHasHandlers
+            bytes[r + kLocalsAt] = Next();
             const bool native = i > 0 && Next() % 4 == 0;   // main is never native
-            bytes[r + 2] = native ? 0x80 : 0;
-            Word(r + 3, native ? Next() % 48 : codeAddress());
-            Word(r + 5, tables);
+            bytes[r + kFlagsAt] = native ? kNativeFlag : 0;
+            Word(r + kCodeAt, native ? Next() % static_cast<int>(std::size(kStandardNatives)) : codeAddress());
+            Word(r + kHandlersAt, tables);
         }
         bytes[tables] = static_cast<std::uint8_t>(entries);
         for (int e = 0; e < entries; ++e) {
-            const int at = tables + 1 + 8 * e;
+            const int at = tables + 1 + kHandlerSize * e;
             Word(at, codeAddress());
             Word(at + 2, codeAddress());
             Word(at + 4, Next() % 2 ? kObjectClass : NextWord());

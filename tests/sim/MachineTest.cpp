@@ -5,6 +5,7 @@
 #include "Words.h"
 
 #include "Bytecode.h"
+#include "VokImageFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ constexpr std::uint8_t V(Vok v) { return static_cast<std::uint8_t>(v); }
 // twice(int) at record 30; main's code is the case's bytes followed by putstatic 0 and
 // return, so the case leaves its result in static 0. String 0 names 0x4321.
 struct TinyImage {
+    static constexpr int kObjectClass = VokImage::kHeaderSize;
     static constexpr int kMainRecord = 23, kHelperRecord = 30, kCode = 37;
     std::vector<std::uint8_t> bytes;
     int staticBase = 0;
@@ -35,23 +37,24 @@ struct TinyImage {
         const int size = stringTable + 2;
         const int stackBase = (size / 16 + 1) * 16;
         bytes.assign(size, 0);
-        bytes[0] = 164;
-        bytes[1] = 20;
-        bytes[2] = 1;
-        bytes[3] = 4;   // two static slots
+        using namespace VokImage;
+        bytes[kMarkAt] = kRunMark;
+        bytes[kPagesAt] = kMinPages;
+        bytes[kVersionAt] = kVersion;
+        bytes[kStaticBytesAt] = 4;   // two static slots
         auto word = [&](int at, int v) { StoreWord(&bytes[at], static_cast<std::uint16_t>(v)); };
-        word(4, kMainRecord);
-        word(6, 20);
-        word(10, 0xFFF0);          // no throwVMException here: built-in errors fault
-        word(12, stringTable);
-        word(16, 20);
-        word(18, stackBase);
-        word(20, 0xFFFF);
-        bytes[22] = 4;
-        bytes[kMainRecord + 1] = 8;   // four locals
-        word(kMainRecord + 3, kCode);
-        bytes[kHelperRecord] = 2;     // one parameter
-        word(kHelperRecord + 3, helperCode);
+        word(kMainRecordAt, kMainRecord);
+        word(kObjectClassAt, kObjectClass);
+        word(kThrowVmRecordAt, 0xFFF0);   // no throwVMException here: built-in errors fault
+        word(kStringTableAt, stringTable);
+        word(kOutOfMemoryClassAt, kObjectClass);
+        word(kStackBaseAt, stackBase);
+        word(kObjectClass + kSuperclassAt, kNoSuperclass);
+        bytes[kObjectClass + kFieldBytesAt] = 4;
+        bytes[kMainRecord + kLocalsAt] = 8;   // four locals
+        word(kMainRecord + kCodeAt, kCode);
+        bytes[kHelperRecord + kParametersAt] = 2;   // one parameter
+        word(kHelperRecord + kCodeAt, helperCode);
         std::copy(main.begin(), main.end(), bytes.begin() + kCode);
         std::copy(helper.begin(), helper.end(), bytes.begin() + helperCode);
         word(stringTable, 0x4321);

@@ -2,7 +2,9 @@
 // checks their echo, reads bytes, packets and messages with time limits.
 #pragma once
 
+#include "ModuleProtocol.h"
 #include "SimLine.h"
+#include "VokImageFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +18,12 @@
 namespace sim_test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline std::uint8_t Checksum(const Bytes& bytes)
-{
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-    return static_cast<std::uint8_t>(-sum);
-}
+using namespace ModuleProtocol;
 
 inline Bytes Escape(const Bytes& bytes)
 {
     Bytes out;
-    for (std::uint8_t b : bytes) {
-        if (b == 0x7D || b == 0x7E) {
-            out.push_back(0x7D);
-            out.push_back(static_cast<std::uint8_t>(b ^ 0x20));
-        } else {
-            out.push_back(b);
-        }
-    }
+    for (std::uint8_t b : bytes) AppendEscaped(out, b);
     return out;
 }
 
@@ -76,33 +65,33 @@ public:
     {
         Bytes payload;
         int b = Next();
-        EXPECT_EQ(b, 0x7E) << "opening flag";
+        EXPECT_EQ(b, kFlag) << "opening flag";
         bool escape = false;
-        while ((b = Next()) >= 0 && b != 0x7E) {
+        while ((b = Next()) >= 0 && b != kFlag) {
             if (raw) raw->push_back(static_cast<std::uint8_t>(b));
-            if (b == 0x7D) {
+            if (b == kEscape) {
                 escape = true;
                 continue;
             }
-            payload.push_back(static_cast<std::uint8_t>(escape ? b ^ 0x20 : b));
+            payload.push_back(static_cast<std::uint8_t>(escape ? b ^ kEscapeMask : b));
             escape = false;
         }
-        EXPECT_EQ(b, 0x7E) << "closing flag";
+        EXPECT_EQ(b, kFlag) << "closing flag";
         return payload;
     }
     // A module message after its kComMessage byte: type and contents.
     Bytes Message()
     {
-        EXPECT_EQ(Next(), 0x05) << "kComMessage";
+        EXPECT_EQ(Next(), kComMessage) << "kComMessage";
         Bytes contents;
         bool escape = false;
         int b;
-        while ((b = Next()) >= 0 && b != 0x7E) {
-            if (b == 0x7D) {
+        while ((b = Next()) >= 0 && b != kFlag) {
+            if (b == kEscape) {
                 escape = true;
                 continue;
             }
-            contents.push_back(static_cast<std::uint8_t>(escape ? b ^ 0x20 : b));
+            contents.push_back(static_cast<std::uint8_t>(escape ? b ^ kEscapeMask : b));
             escape = false;
         }
         return contents;
@@ -118,33 +107,34 @@ public:
     void ResetForDebugging()
     {
         PulseDtr();
-        ASSERT_EQ(Next(), 0x0F);
-        Send({0x0E});
+        ASSERT_EQ(Next(), kComStartLoad);
+        Send({kComDebugRequest});
         ASSERT_EQ(Next(), 0x51);
     }
     void ResetToRun()
     {
         PulseDtr();
-        ASSERT_EQ(Next(), 0x0F);
+        ASSERT_EQ(Next(), kComStartLoad);
         ASSERT_EQ(Next(), 0x51);
     }
     void Command(std::uint8_t command)
     {
         Send({command});
-        ASSERT_EQ(Next(), command | 0x80) << "acknowledgement of " << int(command);
+        ASSERT_EQ(Next(), Acknowledgement(command)) << "acknowledgement of " << int(command);
     }
     // kComEnterLoad, then the image in blocks of 16 with their checksums.
     void Download(Bytes image, bool debug)
     {
-        Command(0x0C);
-        image[0] = debug ? 0x1D : 0xA4;
-        for (std::size_t i = 0; i * 16 < image.size(); ++i) {
-            Bytes block{0x0B, static_cast<std::uint8_t>(i == 0 ? 1 : 0)};
-            for (std::size_t k = 0; k < 16; ++k)
-                block.push_back(16 * i + k < image.size() ? image[16 * i + k] : 0);
+        Command(kComEnterLoad);
+        image[VokImage::kMarkAt] = debug ? VokImage::kDebugMark : VokImage::kRunMark;
+        constexpr std::size_t n = kImageBlockData;
+        for (std::size_t i = 0; i * n < image.size(); ++i) {
+            Bytes block{kComDownloadBlock, static_cast<std::uint8_t>(i == 0 ? 1 : 0)};
+            for (std::size_t k = 0; k < n; ++k)
+                block.push_back(n * i + k < image.size() ? image[n * i + k] : 0);
             block.push_back(Checksum(block));
             Send(Escape(block));
-            ASSERT_EQ(Next(), 0x8B) << "block " << i;
+            ASSERT_EQ(Next(), Acknowledgement(kComDownloadBlock)) << "block " << i;
         }
     }
     // Status: pc (already one less than sent), activity, opcode.
@@ -153,12 +143,12 @@ public:
     };
     Status QueryStatus()
     {
-        Send({0x01});
+        Send({kComQueryStatus});
         const Bytes p = Packet();
-        EXPECT_EQ(p.size(), 6u);
+        EXPECT_EQ(p.size(), kStatusAnswerSize);
         EXPECT_EQ(Checksum(p), 0);
-        if (p.size() != 6) return {-1, -1, -1};
-        EXPECT_EQ(p[0], 0x81);
+        if (p.size() != kStatusAnswerSize) return {-1, -1, -1};
+        EXPECT_EQ(p[0], Acknowledgement(kComQueryStatus));
         return {(p[1] | p[2] << 8) - 1, p[3], p[4]};
     }
 
