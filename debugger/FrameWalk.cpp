@@ -9,8 +9,8 @@ void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
 {
     TFrame frame{stack.Method(), stack.FramePointer(), javaPc};
     for (;;) {
-        report(frame);
         const LinkedMethod m = linker.MethodAtRecordOffset(frame.method);
+        report(frame);
         const int locals = m.definingClass->MaxLocals(m.methodIndex);
         const int link = frame.framePointer + 2 * locals;
         const int callerMethod = stack.WordAt(link);

@@ -23,7 +23,8 @@ struct TFrame {
 // The caller-method word of the outermost frame.
 constexpr int kOutermostCaller = 0xFFFF;
 
-// Calls report for each frame in turn, the current method (at javaPc) first.
+// Calls report for each frame in turn, the current method (at javaPc) first; a frame
+// is reported once its method record is known.
 void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
                 const std::function<void(const TFrame&)>& report);
 // Every frame, or the walk's error.
