@@ -2,6 +2,7 @@
 
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "FormatText.h"
 #include "FrameWalk.h"
 #include "Status.h"
 #include "TDebugMethod.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -142,9 +142,7 @@ void TDataView::TraceStack() const
     std::string line;
     const auto bytes = stack.Bytes();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%2.2X ", bytes[i]);
-        line += hex;
+        line += FormatText("%2.2X ", bytes[i]);
         if (i > 0 && i % 30 == 0) {
             DebugMessage("Stack: %s", line.c_str());
             line.clear();

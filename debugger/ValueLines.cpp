@@ -2,27 +2,14 @@
 
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "FormatText.h"
 #include "TJVMHeap.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 char Shown(int c)
 {
@@ -52,7 +39,7 @@ void AddObjectLine(TDebugContext& context, TDebugLine& parent, int address, cons
         const int length = context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField("length")) + 2);
         const int chars = context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField("value")) + 2);
         std::string text = type + " " + name + " = \"" + StringText(context.heap, chars, length) + "\"" +
-                           Format(" (0x%4.4X)", chars);
+                           FormatText(" (0x%4.4X)", chars);
         if (text.size() > static_cast<std::size_t>(kMaxStringLine))
             text = text.substr(0, kMaxStringLine) + " ...\"";
         parent.Add(std::move(text), TTypeImage::String);
@@ -84,32 +71,32 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
     switch (kind) {
     case 'B':
     case 'C':
-        parent.Add(Format("%s %s = %d 0x%2.2X '%c'", t, n, value, static_cast<unsigned>(value), Shown(value)),
+        parent.Add(FormatText("%s %s = %d 0x%2.2X '%c'", t, n, value, static_cast<unsigned>(value), Shown(value)),
                    TTypeImage::Value);
         return;
     case 'I':
     case 'S': {
         // Shown signed, as the 16-bit program sees it; the hexadecimal keeps the raw word.
         const int word = value & 0xFFFF;
-        parent.Add(Format("%s %s = %d 0x%4.4X '%c%c'", t, n, static_cast<std::int16_t>(word), word,
+        parent.Add(FormatText("%s %s = %d 0x%4.4X '%c%c'", t, n, static_cast<std::int16_t>(word), word,
                           Shown(word >> 8), Shown(word & 0xFF)),
                    TTypeImage::Value);
         return;
     }
     case 'J':
-        parent.Add(Format("%s %s = %d", t, n, WideInteger(value, second)), TTypeImage::Value);
+        parent.Add(FormatText("%s %s = %d", t, n, WideInteger(value, second)), TTypeImage::Value);
         return;
     case 'D':
-        parent.Add(Format("%s %s = %f", t, n, WideReal(value, second)), TTypeImage::Value);
+        parent.Add(FormatText("%s %s = %f", t, n, WideReal(value, second)), TTypeImage::Value);
         return;
     case 'Z':
-        parent.Add(Format("%s %s = %s", t, n, value != 0 ? "true" : "false"), TTypeImage::Value);
+        parent.Add(FormatText("%s %s = %s", t, n, value != 0 ? "true" : "false"), TTypeImage::Value);
         return;
     default:
         break;
     }
     if (value == 0) {
-        parent.Add(Format("%s %s = null", t, n), kind == 'L' ? TTypeImage::Object : TTypeImage::Array);
+        parent.Add(FormatText("%s %s = null", t, n), kind == 'L' ? TTypeImage::Object : TTypeImage::Array);
         return;
     }
     if (kind == 'L') {
@@ -117,7 +104,7 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
         AddObjectLine(context, parent, value, type, name, CJavaClass::TypeName(descriptor) == "java.lang.String");
         return;
     }
-    TDebugLine& line = parent.Add(Format("%s %s = ", t, n), TTypeImage::Array);
+    TDebugLine& line = parent.Add(FormatText("%s %s = ", t, n), TTypeImage::Array);
     line.Attach(std::make_unique<TDebugArray>(context, descriptor, value), true);
 }
 
@@ -139,10 +126,10 @@ void AddArrayElements(TDebugContext& context, TDebugLine& parent, int address,
     for (int i = 0; i < std::min(count, kMaxArrayElements); ++i) {
         const int value = bytes ? static_cast<std::int8_t>(heap.ByteAt(address + 4 + i)) : heap.WordAt(address + 4 + 2 * i);
         const int second = wide ? heap.WordAt(address + 6 + 2 * i) : 0;
-        AddValueLine(context, parent, value, true, elementDescriptor, Format("[%d]", i), second);
+        AddValueLine(context, parent, value, true, elementDescriptor, FormatText("[%d]", i), second);
     }
     if (count > kMaxArrayElements)
-        parent.Add(Format("Elements %d to %d not shown", kMaxArrayElements, count - 1), TTypeImage::ElementsNotShown);
+        parent.Add(FormatText("Elements %d to %d not shown", kMaxArrayElements, count - 1), TTypeImage::ElementsNotShown);
 }
 
 std::string StringText(TJVMHeap& heap, int charArray, int length)

@@ -86,24 +86,17 @@ TEST_F(DataViewOnModule, TheStackShowsEveryFrameWithItsObjectsArraysAndStrings)
         "    byte[] raw = ",
         "    Frames next = null",
     };
-    std::vector<std::string> expected{"Frames::main()", "  int i = 1 0x0001 '..'", "  Frames f = "};
-    expected.insert(expected.end(), object.begin(), object.end());
-    expected.insert(expected.end(), {"Frames::a()", "  Frames this = "});
-    expected.insert(expected.end(), object.begin(), object.end());
-    expected.insert(expected.end(), {"  int n = 1 0x0001 '..'", "  short s = 2 0x0002 '..'", "Frames::b()",
-                                     "  Frames this = "});
-    expected.insert(expected.end(), object.begin(), object.end());
-    expected.insert(expected.end(), {
-                                        "  int m = 3 0x0003 '..'",
-                                        "  byte bt = 65 0x41 'A'",
-                                        "  char c = 99 0x63 'c'",
-                                        "  boolean z = true",
-                                        "  int[] arr = ",
-                                        "     [0] = 0 0x0000 '..'",
-                                        "     [1] = 0 0x0000 '..'",
-                                        "  java.lang.String str = \"s\" (0x____)",
-                                        "  last out of scope",
-                                    });
+    const std::vector<std::string> expected = FramesStackText(object, {
+        "  int m = 3 0x0003 '..'",
+        "  byte bt = 65 0x41 'A'",
+        "  char c = 99 0x63 'c'",
+        "  boolean z = true",
+        "  int[] arr = ",
+        "     [0] = 0 0x0000 '..'",
+        "     [1] = 0 0x0000 '..'",
+        "  java.lang.String str = \"s\" (0x____)",
+        "  last out of scope",
+    });
     EXPECT_EQ(WithoutAddresses(StackText(view)), expected);
     EXPECT_TRUE(view.StackRoot().Children().back()->Open()) << "the current method";
 
@@ -125,7 +118,7 @@ TEST_F(DataViewOnModule, StaticsAndMemoryAreReadFromTheModule)
     ASSERT_NE(at, text.end()) << ::testing::PrintToString(text);
     EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
               (std::vector<std::string>{"    int count = 0 0x0000 '..'", "    boolean ready = false",
-                                        "    java.lang.String title = \"ti\" (0x____)", "    int[] numbers = null"}));
+        "    java.lang.String title = \"ti\" (0x____)", "    int[] numbers = null"}));
     EXPECT_EQ(text[0], "Static Fields");
 
     const TMemoryUsage usage = view.MemoryUsage();

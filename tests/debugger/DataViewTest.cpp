@@ -79,34 +79,11 @@ TEST_F(DataView, FramesShowOutermostFirstWithTheCurrentOneOpened)
     EXPECT_FALSE(root.Children()[1]->Open());
     EXPECT_TRUE(root.Children()[2]->Open());
 
-    const std::vector<std::string> expected{
-        "Frames::main()",
-        "  int i = 1 0x0001 '..'",
-        "  Frames f = ",
-        "    int x = 7 0x0007 '..'",
-        "    byte tiny = 0 0x00 '.'",
-        "    boolean on = false",
-        "    java.lang.String label = null",
-        "    byte[] raw = null",
-        "    Frames next = null",
-        "Frames::a()",
-        "  Frames this = ",
-        "    int x = 7 0x0007 '..'",
-        "    byte tiny = 0 0x00 '.'",
-        "    boolean on = false",
-        "    java.lang.String label = null",
-        "    byte[] raw = null",
-        "    Frames next = null",
-        "  int n = 1 0x0001 '..'",
-        "  short s = 2 0x0002 '..'",
-        "Frames::b()",
-        "  Frames this = ",
-        "    int x = 7 0x0007 '..'",
-        "    byte tiny = 0 0x00 '.'",
-        "    boolean on = false",
-        "    java.lang.String label = null",
-        "    byte[] raw = null",
-        "    Frames next = null",
+    const std::vector<std::string> fields{
+        "    int x = 7 0x0007 '..'",        "    byte tiny = 0 0x00 '.'", "    boolean on = false",
+        "    java.lang.String label = null", "    byte[] raw = null",      "    Frames next = null",
+    };
+    const std::vector<std::string> expected = FramesStackText(fields, {
         "  int m = 3 0x0003 '..'",
         "  byte bt = 65 0x41 'A'",
         "  char c = 99 0x63 'c'",
@@ -116,7 +93,7 @@ TEST_F(DataView, FramesShowOutermostFirstWithTheCurrentOneOpened)
         "     [1] = -1 0xFFFF '..'",
         "  java.lang.String str = \"s\" (0x6300)",
         "  int last = 3 0x0003 '..'",
-    };
+    });
     EXPECT_EQ(StackText(view), expected);
     EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
 }

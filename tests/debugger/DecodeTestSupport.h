@@ -5,11 +5,11 @@
 
 #include "CVOKLinker.h"
 #include "IModuleLink.h"
+#include "MarkedLine.h"
 #include "TSXComm.h"
 #include "TestSupport.h"
 #include "tOptions.h"
 
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,16 +17,9 @@
 inline const std::string kProgramsDir = DEBUGGER_PROGRAMS_DIR;
 inline const std::string kLibDir = DEBUGGER_LIB_DIR;
 
-// The 1-based line of a program's source that carries "// mark".
 inline int MarkedLine(const std::string& program, const std::string& mark)
 {
-    std::ifstream in(kProgramsDir + "/" + program + ".java");
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-        if (text.ends_with("// " + mark))
-            return line;
-    ADD_FAILURE() << "no line marked " << mark << " in " << program;
-    return 0;
+    return MarkedLineIn(kProgramsDir + "/" + program + ".java", mark);
 }
 
 // A module that is 64 KB of bytes; every read is noted.
@@ -165,6 +158,22 @@ public:
 
     CVOKLinker linker;
 };
+
+// The stack text of Frames stopped in b, called with i = 1 from main and n = 1, s = 2
+// in a: fields are the lines of the one Frames object (f in main, this in a and b), b
+// the lines of b's locals after this.
+inline std::vector<std::string> FramesStackText(const std::vector<std::string>& fields,
+                                                const std::vector<std::string>& b)
+{
+    std::vector<std::string> text{"Frames::main()", "  int i = 1 0x0001 '..'", "  Frames f = "};
+    text.insert(text.end(), fields.begin(), fields.end());
+    text.insert(text.end(), {"Frames::a()", "  Frames this = "});
+    text.insert(text.end(), fields.begin(), fields.end());
+    text.insert(text.end(), {"  int n = 1 0x0001 '..'", "  short s = 2 0x0002 '..'", "Frames::b()", "  Frames this = "});
+    text.insert(text.end(), fields.begin(), fields.end());
+    text.insert(text.end(), b.begin(), b.end());
+    return text;
+}
 
 // Saves the options and sets those the decoding reads; restores them at the end.
 class OptionsScope {
