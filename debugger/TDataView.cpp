@@ -17,26 +17,35 @@
 
 namespace {
 
-// The keys of the open lines of a tree (lines with text only).
-void CollectOpenKeys(const TDebugLine& line, std::set<std::string>& keys)
+// A line is known across a refresh by the keys of the lines from its tree's top down to
+// it. The whole path, not the key alone: an object that refers to itself (a ring of
+// nodes) would otherwise reopen below itself without end.
+std::string PathOf(const std::string& parentPath, const TDebugLine& line)
+{
+    return parentPath + line.Key() + "\n";
+}
+
+// The paths of the open lines of a tree (lines with text only).
+void CollectOpenPaths(const TDebugLine& line, const std::string& path, std::set<std::string>& paths)
 {
     for (const auto& child : line.Children()) {
+        const std::string childPath = PathOf(path, *child);
         if (!child->Text().empty() && child->Open())
-            keys.insert(child->Key());
-        CollectOpenKeys(*child, keys);
+            paths.insert(childPath);
+        CollectOpenPaths(*child, childPath, paths);
     }
 }
 
-// Opens, in tree order, every line whose key was open before, lines that opening adds
+// Opens, in tree order, every line that was open before, lines that opening adds
 // included.
-void Reopen(TDebugLine& line, const std::set<std::string>& keys)
+void Reopen(TDebugLine& line, const std::string& path, const std::set<std::string>& paths)
 {
     for (std::size_t i = 0; i < line.Children().size(); ++i) {
         TDebugLine& child = *line.Children()[i];
-        const std::string key = child.Key();
-        if (!key.empty() && keys.contains(key))
+        const std::string childPath = PathOf(path, child);
+        if (!child.Key().empty() && paths.contains(childPath))
             child.OpenLine();
-        Reopen(child, keys);
+        Reopen(child, childPath, paths);
     }
 }
 
@@ -129,12 +138,13 @@ void TDataView::Refresh(int javaPc)
 
 void TDataView::ReadModule()
 {
-    // Both reads before anything changes: a failed one leaves the trees as they were.
+    // Both reads before the stack changes: the lines of the trees read their frames from
+    // it, so a failed read leaves them as they were. (The heap holds only a cache.)
     TStackAnswer answer;
     link->ReadStack(answer);
+    heap.Attach(link);
     stack.SetBase(stackBase);
     stack.Fill(answer);
-    heap.Attach(link);
 }
 
 void TDataView::TraceStack() const
@@ -156,16 +166,16 @@ void TDataView::Rebuild(int javaPc)
 {
     stackKeys.clear();
     staticKeys.clear();
-    CollectOpenKeys(*stackRoot, stackKeys);
-    CollectOpenKeys(*staticRoot, staticKeys);
+    CollectOpenPaths(*stackRoot, {}, stackKeys);
+    CollectOpenPaths(*staticRoot, {}, staticKeys);
     stackRoot->ClearChildren();
     staticRoot->ClearChildren();
 
     TDebugContext& ctx = *context;
     TDebugStatic::CreateNode(ctx, StaticAreaAddress(totalMemory, linker->StaticFieldCount()), *staticRoot);
     AddFrames(javaPc);
-    Reopen(*stackRoot, stackKeys);
-    Reopen(*staticRoot, staticKeys);
+    Reopen(*stackRoot, {}, stackKeys);
+    Reopen(*staticRoot, {}, staticKeys);
 }
 
 void TDataView::AddFrames(int javaPc)

@@ -8,8 +8,11 @@
 // walked are reported (ReportError) and end the walk; the frames found before stay,
 // and so does the static tree. The current frame is opened after the walk (its error
 // reported too). An error while lines are reopened reaches the caller, the rebuilt
-// trees staying. Expand's errors (memory reads, IDE-18, IDE-29...) reach the caller. Lines the user had open are found again after a refresh by their key, the
-// text before "=", so an opened variable stays open while its value changes.
+// trees staying. Expand's errors (memory reads, IDE-18, IDE-29...) reach the caller.
+// Lines the user had open are found again after a refresh by their keys, the text
+// before "=", of the line and the lines above it, so an opened variable stays open
+// while its value changes, and a structure that refers to itself reopens only as deep
+// as it was open.
 //
 // The connection and the linker are used, never owned; they must outlive the view or
 // be replaced by SetConnection before they go. Every call blocks on the module while it
@@ -117,6 +120,7 @@ private:
     TJVMStack stack;
     TJVMHeap heap;
     std::optional<TDebugContext> context;
+    // The key paths of the open lines of each tree, from one refresh to the next.
     std::set<std::string> stackKeys;
     std::set<std::string> staticKeys;
     // Declared last: the lines' nodes refer to the stack, the heap and the context.

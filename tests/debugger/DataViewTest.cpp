@@ -37,11 +37,12 @@ protected:
         module.Array(0x6300, 1, {'s'}, 1);
         Stack(3);
     }
-    // b's argument m (and its last local) hold m, its arr the array at array.
-    void Stack(int m, int mainRecord = -1, int array = 0x6100)
+    // b's argument m (and its last local) hold m, its arr the array at array; main's i
+    // holds i.
+    void Stack(int m, int mainRecord = -1, int array = 0x6100, int i = 1)
     {
         StackBuilder b(kBase);
-        b.Frame(mainRecord < 0 ? program.Record("Frames", "main") : mainRecord, Locals("main", {1, 0x6000}))
+        b.Frame(mainRecord < 0 ? program.Record("Frames", "main") : mainRecord, Locals("main", {i, 0x6000}))
             .Frame(program.Record("Frames", "a"), Locals("a", {0x6000, 1, 2}), MainReturn())
             .Frame(program.Record("Frames", "b"), Locals("b", {0x6000, m, 65, 'c', 1, array, 0x6200, m}),
                    program.ImagePc("Frames", "a", program.EndPc("Frames", "a")));
@@ -187,15 +188,36 @@ TEST_F(DataView, AFailedReadLeavesTheTreesAsTheyWere)
 {
     Connect();
     Refresh();
-    const std::vector<std::string> before = StackText(view);
-    Stack(9);
+    const std::vector<std::string> frames = Texts(view.StackRoot());
+    Stack(9, -1, 0x6100, 5);
     for (bool stackFails : {true, false}) {
         module.failStack = stackFails;
         module.failMemory = !stackFails;
         EXPECT_ERROR(Refresh(), IDE, stackFails ? 9 : 22);
         module.failMemory = false;
-        EXPECT_EQ(StackText(view), before);
+        EXPECT_EQ(Texts(view.StackRoot()), frames);
     }
+    // main was never opened: opened now, it reads the frame it was made of.
+    const std::vector<std::string> text = StackText(view);
+    EXPECT_EQ(text[1], "  int i = 1 0x0001 '..'");
+}
+
+TEST_F(DataView, AnObjectThatRefersToItselfReopensAsDeepAsItWasOpen)
+{
+    module.Word(0x6000 + 2 + 2 * 5, 0x6000);   // this.next = this
+    Connect();
+    Refresh();
+    TDebugLine& self = *view.StackRoot().Children().back()->Children()[0];
+    ASSERT_EQ(self.Key(), "Frames this ");
+    TDebugLine* next = Child(self, "Frames next ");
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(view.Expand(*next));
+    ASSERT_TRUE(view.Expand(*Child(*next, "Frames next ")));
+    Refresh();
+    const TDebugLine* level = view.StackRoot().Children().back()->Children()[0].get();
+    std::vector<bool> open;
+    while ((level = Child(*level, "Frames next ")) != nullptr) open.push_back(level->Open());
+    EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
 }
 
 TEST_F(DataView, StaticsShowEveryClassWithSlotsAndNoConstants)
