@@ -85,6 +85,13 @@ void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker)
         return;
     int a = 0, b = 0, c = 0;
     newLink->ReadConfig(a, b, c);
+    try {
+        // The memory figures may be asked for before the first refresh.
+        heap.Attach(newLink);
+    } catch (const EError&) {
+        heap.Attach(nullptr);
+        throw;
+    }
     link = newLink;
     linker = newLinker;
     totalMemory = a;

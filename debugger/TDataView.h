@@ -76,7 +76,9 @@ public:
     TDataView& operator=(const TDataView&) = delete;
 
     // A new debugging: forgets the open lines, reads the total memory (QueryConfig
-    // word A) and takes the stack base from the linker (0 with debugZeroStackOffset).
+    // word A) and the heap pointer, and takes the stack base from the linker (0 with
+    // debugZeroStackOffset). comm or linker null: the same as Disconnect. On an error
+    // the view is left disconnected.
     void SetConnection(TSXComm* comm, const CVOKLinker* linker);
     // The same over any module link (tests, other transports).
     void SetModule(IModuleLink* link, const CVOKLinker* linker);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -62,8 +63,8 @@ bool IsWideDescriptor(const std::string& descriptor)
 void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool element,
                   const std::string& descriptor, const std::string& name, int second)
 {
-    const char kind = descriptor.empty() ? '\0' : descriptor[0];
-    if (std::string("BCISJDZL[").find(kind) == std::string::npos || kind == '\0')
+    const char kind = descriptor.empty() ? '?' : descriptor[0];
+    if (std::string_view("BCISJDZL[").find(kind) == std::string_view::npos)
         throw EError(IDE, 18, descriptor);
     const std::string type = element ? std::string() : CJavaClass::TypeName(descriptor);
     const char* t = type.c_str();

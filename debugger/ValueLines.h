@@ -48,13 +48,13 @@ void AddArrayElements(TDebugContext& context, TDebugLine& parent, int address,
 // below 32 or from 128 on show as ".".
 std::string StringText(TJVMHeap& heap, int charArray, int length);
 
-// An object's fields, from address + 2.
+// An object's fields; address is that of its first field (the object's own + 2).
 class TDebugObject : public TDebugNode {
 public:
-    TDebugObject(TDebugContext& context, const CJavaClass& objectClass, int address)
-        : context(context), objectClass(objectClass), address(address) {}
+    TDebugObject(TDebugContext& context, const CJavaClass& objectClass, int fieldAddress)
+        : context(context), objectClass(objectClass), address(fieldAddress) {}
     void Expand(TDebugLine& line) override;
-    int Address() const { return address; }
+    int FieldAddress() const { return address; }
 
 private:
     TDebugContext& context;

@@ -313,6 +313,19 @@ TEST_F(DataView, TheStackBaseComesFromTheLinkerOrIsZero)
     EXPECT_EQ(view.TotalMemory(), 32768);
 }
 
+TEST_F(DataView, AModuleThatCannotBeReadLeavesTheViewDisconnected)
+{
+    module.failMemory = true;
+    EXPECT_ERROR(view.SetModule(&module, &program.linker), IDE, 22);
+    EXPECT_EQ(view.Linker(), nullptr);
+    EXPECT_ERROR(view.Refresh(0), IDE, 1);
+    EXPECT_ERROR(view.MemoryUsage(), IDE, 1);
+    module.failMemory = false;
+    module.heapPointer = 0x7F80;
+    view.SetModule(&module, &program.linker);
+    EXPECT_EQ(view.MemoryUsage().heap, 0x80) << "before the first refresh";
+}
+
 TEST_F(DataView, TheStackDumpWritesThirtyOneBytesAndThenThirtyALine)
 {
     Options.debugDataView = true;
