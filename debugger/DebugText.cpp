@@ -1,7 +1,11 @@
 #include "DebugText.h"
 
+#include "EError.h"
 #include "FormatText.h"
 #include "TDataView.h"
+
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -10,16 +14,49 @@ std::string Indent(int level)
     return std::string(static_cast<std::size_t>(2 * level), ' ');
 }
 
+// Errors that say what is wrong with the data being decoded, not with the link to the
+// module: a value that cannot be shown, a corrupt reference, a missing debug table.
+bool IsDecodingError(const EError& e)
+{
+    static const std::set<std::pair<int, int>> decoding{
+        {IDE, 1}, {IDE, 15}, {IDE, 16}, {IDE, 18}, {IDE, 29}, {JVM, 14}, {JVM, 24}, {JVM, 25}, {JVM, 27},
+    };
+    return decoding.contains({e.Category(), e.Code()});
+}
+
+// Opens a line; a decoding error goes into the text, below what the line got before it.
+void ExpandInto(TDebugLine& line, int level, std::vector<std::string>& lines)
+{
+    try {
+        line.Expand();
+    } catch (const EError& e) {
+        if (!IsDecodingError(e))
+            throw;
+        for (const auto& child : line.Children())
+            lines.push_back(Indent(level) + child->Text());
+        std::string text = e.Text();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        lines.push_back(Indent(level) + text);
+    }
+}
+
 // The top lines of a tree, each opened with its lines below it, and those opened once more.
 std::vector<std::string> ThreeLevels(const TDebugLine& root)
 {
     std::vector<std::string> lines;
     for (const auto& top : root.Children()) {
         lines.push_back(top->Text());
-        top->Expand();
+        std::size_t before = lines.size();
+        ExpandInto(*top, 1, lines);
+        if (lines.size() != before)
+            continue;   // what it got is listed above its error
         for (const auto& middle : top->Children()) {
             lines.push_back(Indent(1) + middle->Text());
-            middle->Expand();
+            before = lines.size();
+            ExpandInto(*middle, 2, lines);
+            if (lines.size() != before)
+                continue;
             for (const auto& bottom : middle->Children())
                 lines.push_back(Indent(2) + bottom->Text());
         }

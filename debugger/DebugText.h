@@ -1,6 +1,8 @@
 // Plain-text renderings of a TDataView for scripts (brelk debug): lines without line
-// ends, two blanks of indentation per level. Rendering opens lines (it reads module
-// memory, and throws what Expand throws); the module must be stopped.
+// ends, two blanks of indentation per level. Rendering opens lines, so it reads module
+// memory; the module must be stopped. A line that cannot be decoded (IDE-18, IDE-29, a
+// corrupt reference...) shows what it got and then the error's text, one level down,
+// and the rendering goes on; an error of the link to the module ends it (thrown).
 #pragma once
 
 #include <string>

@@ -20,15 +20,19 @@ char Shown(int c)
 // The module stores a double in two words. We read the pair as the bits of an IEEE
 // single (high word first): the module's arithmetic is 16-bit, and a 32-bit pattern is
 // what fits; a value that was never a float shows as a number nonetheless.
+std::uint32_t WideBits(int high, int low)
+{
+    return static_cast<std::uint32_t>(high & 0xFFFF) << 16 | static_cast<std::uint32_t>(low & 0xFFFF);
+}
+
 double WideReal(int high, int low)
 {
-    const auto bits = static_cast<std::uint32_t>((high & 0xFFFF) << 16 | (low & 0xFFFF));
-    return std::bit_cast<float>(bits);
+    return std::bit_cast<float>(WideBits(high, low));
 }
 
 std::int32_t WideInteger(int high, int low)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(high & 0xFFFF) << 16 | (low & 0xFFFF));
+    return static_cast<std::int32_t>(WideBits(high, low));
 }
 
 // type: the text shown (empty for an element); isString: the declared type is String.
@@ -37,8 +41,11 @@ void AddObjectLine(TDebugContext& context, TDebugLine& parent, int address, cons
 {
     const CJavaClass& objectClass = context.linker.ClassAtOffset(context.heap.WordAt(address));
     if (isString) {
-        const int length = context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField("length")) + 2);
-        const int chars = context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField("value")) + 2);
+        auto field = [&](const char* fieldName) {
+            return context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField(fieldName)) + 2);
+        };
+        const int length = field("length");
+        const int chars = field("value");
         std::string text = type + " " + name + " = \"" + StringText(context.heap, chars, length) + "\"" +
                            FormatText(" (0x%4.4X)", chars);
         if (text.size() > static_cast<std::size_t>(kMaxStringLine))
@@ -80,7 +87,7 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
         // Shown signed, as the 16-bit program sees it; the hexadecimal keeps the raw word.
         const int word = value & 0xFFFF;
         parent.Add(FormatText("%s %s = %d 0x%4.4X '%c%c'", t, n, static_cast<std::int16_t>(word), word,
-                          Shown(word >> 8), Shown(word & 0xFF)),
+                              Shown(word >> 8), Shown(word & 0xFF)),
                    TTypeImage::Value);
         return;
     }
@@ -122,15 +129,19 @@ void AddArrayElements(TDebugContext& context, TDebugLine& parent, int address,
 {
     TJVMHeap& heap = context.heap;
     const int count = heap.WordAt(address + 2);
-    const bool bytes = !elementDescriptor.empty() && std::string("CBZ").find(elementDescriptor[0]) != std::string::npos;
+    // char, byte and boolean elements take a byte each, signed; the others a word.
+    const bool bytes =
+        !elementDescriptor.empty() && std::string_view("CBZ").find(elementDescriptor[0]) != std::string_view::npos;
     const bool wide = IsWideDescriptor(elementDescriptor);
     for (int i = 0; i < std::min(count, kMaxArrayElements); ++i) {
-        const int value = bytes ? static_cast<std::int8_t>(heap.ByteAt(address + 4 + i)) : heap.WordAt(address + 4 + 2 * i);
+        const int value =
+            bytes ? static_cast<std::int8_t>(heap.ByteAt(address + 4 + i)) : heap.WordAt(address + 4 + 2 * i);
         const int second = wide ? heap.WordAt(address + 6 + 2 * i) : 0;
         AddValueLine(context, parent, value, true, elementDescriptor, FormatText("[%d]", i), second);
     }
     if (count > kMaxArrayElements)
-        parent.Add(FormatText("Elements %d to %d not shown", kMaxArrayElements, count - 1), TTypeImage::ElementsNotShown);
+        parent.Add(FormatText("Elements %d to %d not shown", kMaxArrayElements, count - 1),
+                   TTypeImage::ElementsNotShown);
 }
 
 std::string StringText(TJVMHeap& heap, int charArray, int length)

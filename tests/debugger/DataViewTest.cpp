@@ -99,6 +99,27 @@ TEST_F(DataView, FramesShowOutermostFirstWithTheCurrentOneOpened)
     EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
 }
 
+TEST_F(DataView, TheTextShowsADecodingErrorWhereItWasMetAndGoesOn)
+{
+    // main's f (slot 1 of the outermost frame, at the block's start) refers to no class.
+    module.stack.bytes[2] = 0x68;
+    module.stack.bytes[3] = 0x00;
+    module.Word(0x6800, 0x0003);
+    Connect();
+    Refresh();
+    const std::vector<std::string> text = StackText(view);
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(text.begin(), text.begin() + 4),
+              (std::vector<std::string>{"Frames::main()", "  int i = 1 0x0001 '..'",
+                                        "  [ Error IDE-0029] Invalid class offset.", "Frames::a()"}));
+    EXPECT_EQ(text.back(), "  int last = 3 0x0003 '..'");
+
+    // A link that fails ends the rendering.
+    Refresh();
+    module.failMemory = true;
+    EXPECT_ERROR(StackText(view), IDE, 22);
+}
+
 TEST_F(DataView, ALocalInRangeUpToItsEndIsShownAndOneBeforeItsStartIsNot)
 {
     Connect();
