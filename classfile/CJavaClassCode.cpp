@@ -3,9 +3,7 @@
 
 #include "Bytecode.h"
 #include "EError.h"
-
-#include <cstdarg>
-#include <cstdio>
+#include "FormatText.h"
 
 namespace {
 
@@ -13,17 +11,6 @@ std::int32_t S32(const std::vector<std::uint8_t>& code, std::int64_t at)
 {
     return static_cast<std::int32_t>(std::uint32_t(code[at]) << 24 | std::uint32_t(code[at + 1]) << 16 |
                                      std::uint32_t(code[at + 2]) << 8 | code[at + 3]);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char buffer[1100];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 // Where a switch's 32-bit default offset sits: after the opcode, aligned to 4.
@@ -67,26 +54,26 @@ std::string CJavaClass::DescribeConstant(int index, int size) const
 {
     std::string text;
     switch (ConstantTag(index)) {
-    case cp::Utf8: text = Format("\"%s\"", ConstantText(index).c_str()); break;
-    case cp::Integer: text = Format("Integer %d", IntegerAt(index)); break;
+    case cp::Utf8: text = FormatText("\"%s\"", ConstantText(index).c_str()); break;
+    case cp::Integer: text = FormatText("Integer %d", IntegerAt(index)); break;
     case cp::Float: {
         std::uint32_t bits = constantPool[index].high;
         float value;
         static_assert(sizeof value == sizeof bits);
         __builtin_memcpy(&value, &bits, sizeof value);
-        text = Format("Float %f", static_cast<double>(value));
+        text = FormatText("Float %f", static_cast<double>(value));
         break;
     }
     case cp::Long:
-        text = Format("Long %d %d", static_cast<int>(constantPool[index].high),
+        text = FormatText("Long %d %d", static_cast<int>(constantPool[index].high),
                       static_cast<int>(constantPool[index].low));
         break;
     case cp::Double:
-        text = Format("Double %d %d", static_cast<int>(constantPool[index].high),
+        text = FormatText("Double %d %d", static_cast<int>(constantPool[index].high),
                       static_cast<int>(constantPool[index].low));
         break;
-    case cp::Class: text = Format("Class %s", ClassNameAt(index).c_str()); break;
-    case cp::String: text = Format("\"%s\"", StringAt(index).c_str()); break;
+    case cp::Class: text = FormatText("Class %s", ClassNameAt(index).c_str()); break;
+    case cp::String: text = FormatText("\"%s\"", StringAt(index).c_str()); break;
     case cp::Fieldref:
     case cp::Methodref:
     case cp::InterfaceMethodref: {
@@ -94,12 +81,12 @@ std::string CJavaClass::DescribeConstant(int index, int size) const
         const char* kind = constantPool[index].tag == cp::Fieldref    ? "Field"
                            : constantPool[index].tag == cp::Methodref ? "Method"
                                                                       : "Interface";
-        text = Format("%s %s.%s", kind, ref.className.c_str(), ref.name.c_str());
+        text = FormatText("%s %s.%s", kind, ref.className.c_str(), ref.name.c_str());
         break;
     }
     case cp::NameAndType: {
         const Constant& c = constantPool[index];
-        text = Format("NameAndType %s %s", ConstantText(c.a).c_str(), ConstantText(c.b).c_str());
+        text = FormatText("NameAndType %s %s", ConstantText(c.a).c_str(), ConstantText(c.b).c_str());
         break;
     }
     default: break;   // index 0 or the second half of a Long or Double: nothing to say
@@ -131,29 +118,29 @@ bool CJavaClass::ListInstruction(int i, int pc, std::string& text, int size)
     auto u16 = [&](int at) { return int(code[pc + at] << 8 | code[pc + at + 1]); };
 
     switch (JvmOpcodes[op].listing) {
-    case Listing::UnsignedByte: text = Format("%4d %s %d", pc, name, u8(1)); break;
-    case Listing::SignedShort: text = Format("%4d %s %d", pc, name, s16(1)); break;
+    case Listing::UnsignedByte: text = FormatText("%4d %s %d", pc, name, u8(1)); break;
+    case Listing::SignedShort: text = FormatText("%4d %s %d", pc, name, s16(1)); break;
     case Listing::Constant1:
-        text = Format("%4d %s #%d <%s>", pc, name, u8(1), DescribeConstant(u8(1), 1000).c_str());
+        text = FormatText("%4d %s #%d <%s>", pc, name, u8(1), DescribeConstant(u8(1), 1000).c_str());
         break;
     case Listing::Constant2:
-        text = Format("%4d %s #%d <%s>", pc, name, u16(1), DescribeConstant(u16(1), 1000).c_str());
+        text = FormatText("%4d %s #%d <%s>", pc, name, u16(1), DescribeConstant(u16(1), 1000).c_str());
         break;
-    case Listing::Iinc: text = Format("%4d %s %d %d", pc, name, u8(1), int(std::int8_t(u8(2)))); break;
-    case Listing::Branch: text = Format("%4d %s %d", pc, name, pc + s16(1)); break;
+    case Listing::Iinc: text = FormatText("%4d %s %d %d", pc, name, u8(1), int(std::int8_t(u8(2)))); break;
+    case Listing::Branch: text = FormatText("%4d %s %d", pc, name, pc + s16(1)); break;
     case Listing::NewArray: {
         static const char* const types[] = {"boolean", "char", "float", "double",
                                             "byte", "short", "int", "long"};
         int type = u8(1);
-        text = Format("%4d %s %s", pc, name, type >= 4 && type <= 11 ? types[type - 4] : "**unknown**");
+        text = FormatText("%4d %s %s", pc, name, type >= 4 && type <= 11 ? types[type - 4] : "**unknown**");
         break;
     }
-    case Listing::CheckCast: text = Format("%4d %s ????", pc, name); break;
+    case Listing::CheckCast: text = FormatText("%4d %s ????", pc, name); break;
     case Listing::Wide:
         if (u8(1) == jvm::iinc)
-            text = Format("%4d %s %s %d %d", pc, name, Mnemonic(u8(1)), u16(2), s16(4));
+            text = FormatText("%4d %s %s %d %d", pc, name, Mnemonic(u8(1)), u16(2), s16(4));
         else
-            text = Format("%4d %s %s %d", pc, name, Mnemonic(u8(1)), u16(2));
+            text = FormatText("%4d %s %s %d", pc, name, Mnemonic(u8(1)), u16(2));
         break;
     case Listing::TableSwitch:
     case Listing::LookupSwitch: {
@@ -162,17 +149,17 @@ bool CJavaClass::ListInstruction(int i, int pc, std::string& text, int size)
         std::vector<std::string> lines;
         if (op == jvm::tableswitch) {
             const int low = S32(code, a + 4), high = S32(code, a + 8);
-            text = Format("%4d %s %d to %d: default=%d", pc, name, low, high, pc + def);
+            text = FormatText("%4d %s %d to %d: default=%d", pc, name, low, high, pc + def);
             for (std::int64_t v = low; v <= high && static_cast<int>(text.size()) < size; ++v) {
-                std::string line = Format("\n      %d: %d", int(v), pc + S32(code, a + 12 + 4 * (v - low)));
+                std::string line = FormatText("\n      %d: %d", int(v), pc + S32(code, a + 12 + 4 * (v - low)));
                 if (static_cast<int>(text.size() + line.size()) >= size) break;
                 text += line;
             }
         } else {
             const int pairs = S32(code, a + 4);
-            text = Format("%4d %s %d pairs default=%d", pc, name, pairs, pc + def);
+            text = FormatText("%4d %s %d pairs default=%d", pc, name, pairs, pc + def);
             for (int k = 0; k < pairs; ++k) {
-                std::string line = Format("\n      %d: %d", S32(code, a + 8 + 8 * k),
+                std::string line = FormatText("\n      %d: %d", S32(code, a + 8 + 8 * k),
                                           pc + S32(code, a + 12 + 8 * k));
                 if (static_cast<int>(text.size() + line.size()) >= size) break;
                 text += line;
@@ -180,7 +167,7 @@ bool CJavaClass::ListInstruction(int i, int pc, std::string& text, int size)
         }
         break;
     }
-    case Listing::Plain: text = Format("%4d %s ", pc, name); break;
+    case Listing::Plain: text = FormatText("%4d %s ", pc, name); break;
     }
     // Every byte of the instruction after the opcode is an operand byte.
     operandBytesToSkip = length - 1;

@@ -5,6 +5,7 @@
 
 #include "Bytecode.h"
 #include "EError.h"
+#include "FormatText.h"
 #include "NativeTable.h"
 #include "OutputFile.h"
 #include "Status.h"
@@ -64,17 +65,9 @@ void CVOKLinker::ListingText(const char* format, ...)
     if (!listingFile) return;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::string text = FormatTextList(format, args);
     va_end(args);
-    if (length > 0) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.pop_back();
-        listingFile->Write(text);
-    }
-    va_end(again);
+    if (!text.empty()) listingFile->Write(text);
 }
 
 std::string CVOKLinker::ListingPath(const char* name) const

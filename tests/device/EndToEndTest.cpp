@@ -9,12 +9,15 @@
 #include "DownloadSequence.h"
 
 #include "CVOKLinker.h"
+#include "FrameWalk.h"
 #include "LoopbackPorts.h"
+#include "MarkedLine.h"
 #include "SimPort.h"
 #include "SimulatedModule.h"
+#include "TDebugStatic.h"
+#include "TJVMStack.h"
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -28,16 +31,9 @@ const std::string kLibDir = DEVICE_LIB_DIR;
 const std::string kProjectsDir = DEVICE_PROJECTS_DIR;
 constexpr const char* kPrivatePort = "private";
 
-// The 1-based line of a program's source that carries "// mark".
 int MarkedLine(const std::string& program, const std::string& mark)
 {
-    std::ifstream in(kProgramsDir + "/" + program + ".java");
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-        if (text.ends_with("// " + mark))
-            return line;
-    ADD_FAILURE() << "no line marked " << mark << " in " << program;
-    return 0;
+    return MarkedLineIn(kProgramsDir + "/" + program + ".java", mark);
 }
 
 enum class Transport { Sim, Rfc2217, PacedSim, PacedRfc2217 };
@@ -192,11 +188,10 @@ protected:
     // The address of a static variable in module memory, found by its name.
     int StaticAddress(const std::string& name)
     {
-        const int area = 32768 - 2 * linker.StaticFieldCount() - 1;
         for (int slot = 0; slot < linker.StaticFieldCount(); ++slot) {
             const StaticSlot s = linker.StaticField(slot);
             if (s.owner->FieldName(s.fieldIndex) == name)
-                return area + 2 * slot;
+                return StaticFieldAddress(CVOKLinker::kModuleMemory, linker.StaticFieldCount(), slot);
         }
         ADD_FAILURE() << "no static " << name;
         return 0;
@@ -240,7 +235,7 @@ TEST_P(EndToEnd, DebugDownloadLeavesTheImageInMemoryAndTheModuleWaiting)
     EXPECT_EQ(a, 32768);
     EXPECT_EQ(b, linker.StackBase());
     EXPECT_GT(c, b);
-    EXPECT_LE(c, 32768 - 2 * linker.StaticFieldCount() - 1) << "the heap lies below the statics";
+    EXPECT_LE(c, StaticAreaAddress(a, linker.StaticFieldCount())) << "the heap lies below the statics";
     int heapPointer = 0;
     std::uint8_t mark = 0;
     comm->QueryHeap(0, 1, heapPointer, &mark);
@@ -265,30 +260,31 @@ TEST_P(EndToEnd, BreakpointsStopTheProgramWhereTheStackSaysItIs)
         EXPECT_EQ(s.pc, addPc);
         EXPECT_EQ(s.activity, 0);
 
-        TStackAnswer stack;
-        comm->QueryStack(stack);
-        const int base = linker.StackBase();
-        EXPECT_EQ(static_cast<int>(stack.bytes.size()), stack.words[0] - base);
-        const LinkedMethod add = linker.MethodAtRecordOffset(stack.words[2]);
+        // The stack as the debugger decodes it: add's frame, then main's, then the end.
+        TStackAnswer answer;
+        comm->QueryStack(answer);
+        TJVMStack stack;
+        stack.SetBase(linker.StackBase());
+        stack.Fill(answer);
+        EXPECT_EQ(stack.Length(), stack.FirstWord());
+        int line = 0, addJavaPc = 0;
+        linker.TranslatePc(s.pc, line, addJavaPc);
+        const std::vector<TFrame> frames = WalkFrames(stack, linker, addJavaPc);
+        ASSERT_EQ(frames.size(), 2u);
+        const LinkedMethod add = linker.MethodAtRecordOffset(frames[0].method);
         EXPECT_EQ(add.definingClass->MethodName(add.methodIndex), "add");
-        const int m = add.definingClass->MaxLocals(add.methodIndex);
-        ASSERT_EQ(m, 3);
-        const std::size_t fp = static_cast<std::size_t>(stack.words[1] - base);
-        ASSERT_LE(fp + 2 * m + 6, stack.bytes.size());
-        auto word = [&](std::size_t at) { return stack.bytes[at] << 8 | stack.bytes[at + 1]; };
+        ASSERT_EQ(add.definingClass->MaxLocals(add.methodIndex), 3);
         // add(sum, i): sum is 0 then 1, i is 1 then 2.
-        EXPECT_EQ(word(fp), call == 1 ? 0 : 1);
-        EXPECT_EQ(word(fp + 2), call);
-        const LinkedMethod caller = linker.MethodAtRecordOffset(word(fp + 2 * m));
+        EXPECT_EQ(stack.WordAt(frames[0].framePointer), call == 1 ? 0 : 1);
+        EXPECT_EQ(stack.WordAt(frames[0].framePointer + 2), call);
+        const LinkedMethod caller = linker.MethodAtRecordOffset(frames[1].method);
         EXPECT_EQ(caller.definingClass->MethodName(caller.methodIndex), "main");
-        const int callerFp = word(fp + 2 * m + 2);
-        EXPECT_GE(callerFp, base);
-        EXPECT_LT(callerFp, stack.words[1]);
-        EXPECT_EQ(LineOf(word(fp + 2 * m + 4)), MarkedLine("Probe", "call")) << "the return address";
-        // The outermost frame ends the walk.
-        const LinkedMethod mainMethod = linker.MethodAtRecordOffset(word(fp + 2 * m));
-        const int mm = mainMethod.definingClass->MaxLocals(mainMethod.methodIndex);
-        EXPECT_EQ(word(static_cast<std::size_t>(callerFp - base) + 2 * mm), 0xFFFF);
+        EXPECT_GE(frames[1].framePointer, 0);
+        EXPECT_LT(frames[1].framePointer, frames[0].framePointer);
+        // The return address lies in the line of the call.
+        const int mainStart = caller.definingClass->CodeOffset(caller.methodIndex) + 3 * linker.ClinitCount();
+        EXPECT_EQ(caller.definingClass->LineForPc(caller.methodIndex, mainStart + frames[1].javaPc),
+                  MarkedLine("Probe", "call"));
     }
 
     // One instruction on: both acknowledgements came, the pc moved within the line.

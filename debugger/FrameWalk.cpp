@@ -1,0 +1,34 @@
+#include "FrameWalk.h"
+
+#include "CVOKLinker.h"
+#include "EError.h"
+#include "TJVMStack.h"
+
+void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
+                const std::function<void(const TFrame&)>& report)
+{
+    TFrame frame{stack.Method(), stack.FramePointer(), javaPc};
+    for (;;) {
+        const LinkedMethod m = linker.MethodAtRecordOffset(frame.method);
+        report(frame);
+        const int locals = m.definingClass->MaxLocals(m.methodIndex);
+        const int link = frame.framePointer + 2 * locals;
+        const int callerMethod = stack.WordAt(link);
+        if (callerMethod == kOutermostCaller)
+            return;
+        // The outermost frame's return address means nothing: read only below a caller.
+        int line = 0, callerPc = 0;
+        linker.TranslatePc(stack.WordAt(link + 4), line, callerPc);
+        const int callerFrame = stack.WordAt(link + 2) - stack.Base();
+        if (callerFrame >= frame.framePointer)
+            throw EError(IDE, 15);
+        frame = TFrame{callerMethod, callerFrame, callerPc};
+    }
+}
+
+std::vector<TFrame> WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc)
+{
+    std::vector<TFrame> frames;
+    WalkFrames(stack, linker, javaPc, [&](const TFrame& f) { frames.push_back(f); });
+    return frames;
+}

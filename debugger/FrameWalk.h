@@ -1,0 +1,31 @@
+// The walk over the frames of a filled TJVMStack, from the current method outwards.
+//
+// A frame at offset fp of a method with m local slots holds the slots (2 bytes each),
+// then the caller's method record (0xFFFF for the outermost frame), the caller's frame
+// pointer (an absolute address) and the return address into the caller. Each frame is
+// reported as soon as it is found, so a walk that fails (IDE-1 (98), IDE-15, IDE-16)
+// keeps what it reported before. A caller frame must lie below its callee: a block that
+// loops is corrupt (IDE-15), never walked for ever.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class CVOKLinker;
+class TJVMStack;
+
+struct TFrame {
+    int method = 0;         // image address of the method record
+    int framePointer = 0;   // offset of the frame in the stack bytes
+    int javaPc = 0;         // position in the method's JVM code
+};
+
+// The caller-method word of the outermost frame.
+constexpr int kOutermostCaller = 0xFFFF;
+
+// Calls report for each frame in turn, the current method (at javaPc) first; a frame
+// is reported once its method record is known.
+void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
+                const std::function<void(const TFrame&)>& report);
+// Every frame, or the walk's error.
+std::vector<TFrame> WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc);

@@ -1,0 +1,49 @@
+// TJVMStack: the debugger's copy of the module's stack block, as one stack answer
+// brought it. Index 0 of the bytes is the byte at the stack base; the frame pointer is
+// kept as an offset into the bytes, the method as the image address of its record.
+//
+// The base must be set before the words (they are stored relative to it). Reading
+// outside the bytes is IDE-1 (98): a frame reference the block does not hold, never an
+// out-of-bounds read. Plain data; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct TStackAnswer;
+
+class TJVMStack {
+public:
+    // The internal error number of a reference outside the received bytes.
+    static constexpr int kOutsideStack = 98;
+
+    virtual ~TJVMStack() = default;
+
+    void SetBase(int value) { base = value; }
+    int Base() const { return base; }
+    // Replaces the bytes with a copy of these.
+    void SetBytes(std::span<const std::uint8_t> bytes);
+    // The three head words in the order they came; the first two lose the base.
+    void SetWords(int first, int framePointerAddress, int methodRecord);
+    // Bytes and words of one stack answer (the base set before).
+    void Fill(const TStackAnswer& answer);
+
+    int FirstWord() const { return firstWord; }
+    int FramePointer() const { return framePointer; }
+    int Method() const { return method; }
+    int Length() const { return static_cast<int>(data.size()); }
+    std::span<const std::uint8_t> Bytes() const { return data; }
+
+    // IDE-1 (98) outside the bytes.
+    std::uint8_t ByteAt(int index) const;
+    // The 16-bit word stored high byte first at index (unsigned); IDE-1 (98) outside.
+    int WordAt(int index) const;
+
+private:
+    int base = 0;
+    int firstWord = 0;
+    int framePointer = 0;
+    int method = 0;
+    std::vector<std::uint8_t> data;
+};
