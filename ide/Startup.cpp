@@ -13,6 +13,7 @@
 #include "TOptionsForm.h"
 #include "TestMode.h"
 #include "TProgressForm.h"
+#include "TDataViewForm.h"
 #include "TProjectOptionsForm.h"
 #include "TSearchForm.h"
 #include "TSingleInstance.h"
@@ -64,6 +65,10 @@ TForms CreateForms(TEditorForm& editor)
     forms.MessageForm = new TMessageForm(&editor);
     forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
     forms.ProgressForm = new TProgressForm(&editor);
+    forms.DataViewForm = new TDataViewForm(&editor);
+    forms.DataViewForm->SetActions({editor.Action("Run"), editor.Action("Stop"), nullptr, editor.Action("StepInto"),
+                                    editor.Action("StepOver"), nullptr, editor.Action("ToggleBreakpoint"),
+                                    editor.Action("Reset"), nullptr, editor.Action("ShowMessage")});
     forms.OptionsForm->SetListEditors(forms.ChoosePath, forms.ChoosePort);
     forms.ProjectOptionsForm->SetListEditors(forms.ChoosePath);
     editor.SetForms(forms);

@@ -13,6 +13,7 @@
 #include "TMessageForm.h"
 #include "TModuleSession.h"
 #include "TProgressForm.h"
+#include "TDataViewForm.h"
 #include "TSXComm.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
@@ -711,6 +712,8 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
     else if (valueName == "MainHeight")
         mainFrame.setHeight(std::max(value, 150));
     else if (forms.MessageForm && forms.MessageForm->PlaceWindow(valueName, value))
+        return;
+    else if (forms.DataViewForm && forms.DataViewForm->PlaceWindow(valueName, value))
         return;
     else {
         placement[valueName] = value;

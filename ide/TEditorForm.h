@@ -31,6 +31,7 @@ class CVOKLinker;
 class LinkThread;
 class TModuleSession;
 class TProgressForm;
+class TDataViewForm;
 class QAction;
 class QLabel;
 class QListWidget;
@@ -67,6 +68,7 @@ struct TForms {
     TMessageForm* MessageForm = nullptr;
     TIdentifyForm* IdentifyForm = nullptr;
     TProgressForm* ProgressForm = nullptr;
+    TDataViewForm* DataViewForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {

@@ -3,6 +3,8 @@
 // handlers that the toolchain and debugger subsystems fill.
 #include "TEditorForm.h"
 
+#include "TDataViewForm.h"
+
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
@@ -316,6 +318,8 @@ void TEditorForm::SaveDesktopExecute()
     WriteOptionInteger("MainWidth", frame.width());
     WriteOptionInteger("MainHeight", frame.height());
     forms.MessageForm->ReadPlacement(placement);
+    if (forms.DataViewForm)
+        forms.DataViewForm->ReadPlacement(placement);
     for (const std::string& name : PlacementValueNames())
         if (auto found = placement.find(name); found != placement.end())
             WriteOptionInteger(name, found->second);
