@@ -10,11 +10,11 @@
 
 #include "CVOKLinker.h"
 #include "LoopbackPorts.h"
+#include "MarkedLine.h"
 #include "SimPort.h"
 #include "SimulatedModule.h"
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -28,16 +28,9 @@ const std::string kLibDir = DEVICE_LIB_DIR;
 const std::string kProjectsDir = DEVICE_PROJECTS_DIR;
 constexpr const char* kPrivatePort = "private";
 
-// The 1-based line of a program's source that carries "// mark".
 int MarkedLine(const std::string& program, const std::string& mark)
 {
-    std::ifstream in(kProgramsDir + "/" + program + ".java");
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line)
-        if (text.ends_with("// " + mark))
-            return line;
-    ADD_FAILURE() << "no line marked " << mark << " in " << program;
-    return 0;
+    return MarkedLineOf(kProgramsDir + "/" + program + ".java", mark);
 }
 
 enum class Transport { Sim, Rfc2217, PacedSim, PacedRfc2217 };
