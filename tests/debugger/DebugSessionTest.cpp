@@ -56,6 +56,16 @@ TEST_P(PacedOrNot, StepIntoEntersTheCalledMethodInItsOwnFile)
     EXPECT_EQ(window.current, At("Walker", "call")) << "back in the caller, storing the result";
 }
 
+TEST_P(PacedOrNot, StepOverRunsOverTheCallAndOnToTheNextLine)
+{
+    Start("Walker", GetParam());
+    RunTo("Walker", "call");
+    session.StepOver();
+    EXPECT_EQ(session.State(), TDebugState::Running) << "over the call at the module's own pace";
+    ASSERT_TRUE(WaitForStop());
+    EXPECT_EQ(window.current, At("Walker", "after"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Line, PacedOrNot, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Paced" : "AtOnce"; });
 

@@ -1,0 +1,14 @@
+// What brelk debug's stack, statics and memory commands print: the debugger's views of
+// the stopped module, as lines of text. Called only while the program is stopped; may
+// query the module (and throw its EError).
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CVOKLinker;
+class TSXComm;
+
+enum class TDebugView { Stack, Statics, Memory };
+
+std::vector<std::string> DebugViewLines(TDebugView view, TSXComm& comm, const CVOKLinker& linker);
