@@ -195,6 +195,20 @@ TEST_F(SessionTest, ClearBreakpointsRemovesEveryMarkAndTheCurrentLine)
 
 // ---- Guards, jogging, single steps ----
 
+TEST_F(SessionTest, StepsThroughCodeWithoutLineTablesCountAsTheCallingLine)
+{
+    Start("Hushed");
+    RunTo("Hushed", "call");
+    Options.debugComLevel = 1;
+    session.StepInto();
+    Options.debugComLevel = 0;
+    EXPECT_EQ(window.current, At("Hushed", "after"));
+    EXPECT_GT(StepsSent(), 4) << "through Quiet.twice, on the calling line all the while";
+    EXPECT_TRUE(std::none_of(sink.lines.begin(), sink.lines.end(),
+                             [](const std::string& l) { return l.starts_with("[ Error"); }))
+        << ::testing::PrintToString(sink.lines);
+}
+
 TEST_F(SessionTest, StepIntoOnALoopThatNeverLeavesItsLineGivesUpAfter501Steps)
 {
     Start("Looper");

@@ -136,7 +136,7 @@ protected:
         SimulatedModuleOptions options;
         options.baud = paced ? 28800 : 0;
         module = MakeSimulatedModule(options);
-        linker.Link(mainClass, kProgramsDir + ";" + std::string(DEBUG_LIB_DIR));
+        linker.Link(mainClass, kProgramsDir + ";" + DEBUG_NOLINES_DIR + ";" + DEBUG_LIB_DIR);
         window.linker = &linker;
         comm = std::make_unique<TSXComm>(port, &window);
         window.comm = comm.get();
