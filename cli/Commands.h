@@ -10,6 +10,7 @@ using Arguments = std::vector<std::string>;
 
 int LinkCommand(const Arguments& args);
 int RunCommand(const Arguments& args);
+int DebugCommand(const Arguments& args);
 int PortsCommand(const Arguments& args);
 int IdentifyCommand(const Arguments& args);
 int SimCommand(const Arguments& args);

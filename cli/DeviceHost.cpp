@@ -1,7 +1,9 @@
 #include "DeviceHost.h"
 
 #include "EError.h"
+#include "TSXComm.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -83,4 +85,21 @@ void BrelkHost::TestModeEnd(const TUncaughtException* e)
     ended = true;
     if (e)
         exception = *e;
+}
+
+void ReceiveOnce(TDebugPort& port, TSXComm& comm, const CVOKLinker& linker)
+{
+    if (!port.WaitReadable(std::chrono::milliseconds(20))) {
+        if (port.Gone() && !comm.HasReceivedBytes())
+            throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+        comm.CheckStalledMessage();
+    }
+    PollReceivedData(port, &comm, &linker);
+}
+
+void PrintUncaughtException(const TUncaughtException& e)
+{
+    std::fprintf(stderr, "Exception: %s\n", e.className.empty() ? "(unknown)" : e.className.c_str());
+    if (!e.sourceFile.empty())
+        std::fprintf(stderr, "  at %s:%d\n", e.sourceFile.c_str(), e.line);
 }

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class TDebugPort;
+class TSXComm;
+
 class InterruptGuard {
 public:
     // Ctrl+C sets a flag instead of ending the process, so that ports are closed.
@@ -47,3 +50,12 @@ private:
     bool failed = false;
     std::optional<TUncaughtException> exception;
 };
+
+// One turn of a receive loop: waits up to 20 ms for the module and hands what came to
+// the connection. IDE-8 when the line's other end has gone; IDE-10 for a message that
+// stalled half-way. The connection may have ended debugging when this returns.
+void ReceiveOnce(TDebugPort& port, TSXComm& comm, const CVOKLinker& linker);
+
+// "Exception: java.lang.X" and "  at FILE:LINE" on stderr: the end of a program that
+// threw and did not catch.
+void PrintUncaughtException(const TUncaughtException& e);

@@ -15,6 +15,7 @@ const char* const kUsage =
     "Commands:\n"
     "  link      link a main class and the classes it uses into a VOK image\n"
     "  run       link, download and run a program on the module; its terminal on stdio\n"
+    "  debug     link, download and debug a program: breakpoints and steps from stdin\n"
     "  ports     list the machine's serial ports\n"
     "  identify  test ports for a module and show what each one holds\n"
     "  sim       serve a simulated module as an RFC 2217 port\n"
@@ -29,6 +30,7 @@ struct Command {
 const Command kCommands[] = {
     {"link", LinkCommand},
     {"run", RunCommand},
+    {"debug", DebugCommand},
     {"ports", PortsCommand},
     {"identify", IdentifyCommand},
     {"sim", SimCommand},

@@ -41,6 +41,8 @@ public:
     virtual void UpdateDebug() {}
     virtual void StopJog() {}
     virtual void EndDebug() {}
+    // Right before that EndDebug, when the end is an uncaught exception: which one.
+    virtual void UncaughtException(const TUncaughtException&) {}
 
     // Text the program sent to the terminal.
     virtual void AppendText(const std::string&) {}

@@ -385,8 +385,11 @@ void TSXComm::FinishOuterOperation()
     if (!h)
         return;
     try {
-        if (end == PendingEnd::EndDebug)
+        if (end == PendingEnd::EndDebug) {
+            if (hasException)
+                h->UncaughtException(exception);
             h->EndDebug();
+        }
         else if (end == PendingEnd::TestModeFailure && error)
             h->TestModeFailed(*error);
         else

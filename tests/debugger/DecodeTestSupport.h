@@ -19,7 +19,7 @@ inline const std::string kLibDir = DEBUGGER_LIB_DIR;
 
 inline int MarkedLine(const std::string& program, const std::string& mark)
 {
-    return MarkedLineIn(kProgramsDir + "/" + program + ".java", mark);
+    return MarkedLineOf(kProgramsDir + "/" + program + ".java", mark);
 }
 
 // A module that is 64 KB of bytes; every read is noted.

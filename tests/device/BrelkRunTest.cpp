@@ -1,14 +1,10 @@
 // brelk run against the simulated module in its own process: the program's terminal
 // both ways, its end, and the exit status.
+#include "BrelkProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,28 +12,11 @@
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = BrelkResult;
 
 Result Brelk(const std::string& args, const std::string& input = "")
 {
-    const std::string base = std::filesystem::temp_directory_path() / ("brelk-run-" + std::to_string(::getpid()));
-    std::ofstream(base + ".in") << input;
-    const std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
-    Result r{};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(base + ".err");
-    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    std::filesystem::remove(base + ".in");
-    std::filesystem::remove(base + ".err");
-    return r;
+    return RunBrelk(args, input);
 }
 
 std::string Example(const std::string& name)

@@ -1,5 +1,7 @@
 // brelk run against brelk sim: the module is served by a second process on a free
 // loopback port, and brelk run reaches it over RFC 2217 as it would reach ser2net.
+#include "BrelkProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -72,30 +74,11 @@ private:
     pid_t pid = -1;
 };
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = BrelkResult;
 
 Result Brelk(const std::string& args, const std::string& input = "")
 {
-    const std::string base =
-        std::filesystem::temp_directory_path() / ("brelk-sim-" + std::to_string(::getpid()));
-    std::ofstream(base + ".in") << input;
-    const std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
-    Result r{};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(base + ".err");
-    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    std::filesystem::remove(base + ".in");
-    std::filesystem::remove(base + ".err");
-    return r;
+    return RunBrelk(args, input);
 }
 
 TEST(BrelkSim, BrelkRunReachesTheServedModuleOverRfc2217)

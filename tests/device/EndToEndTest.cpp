@@ -33,7 +33,7 @@ constexpr const char* kPrivatePort = "private";
 
 int MarkedLine(const std::string& program, const std::string& mark)
 {
-    return MarkedLineIn(kProgramsDir + "/" + program + ".java", mark);
+    return MarkedLineOf(kProgramsDir + "/" + program + ".java", mark);
 }
 
 enum class Transport { Sim, Rfc2217, PacedSim, PacedRfc2217 };

@@ -1,4 +1,5 @@
-// Test programs mark the lines the tests stop at or look for with "// mark" at their end.
+// Tests find the lines of their Java programs by a mark at the end of the line
+// ("// call"), so that editing a program does not break the tests' line numbers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,8 +7,9 @@
 #include <fstream>
 #include <string>
 
-// The 1-based line of the source file that ends with "// mark"; 0 (a failure) when none.
-inline int MarkedLineIn(const std::string& sourcePath, const std::string& mark)
+// The 1-based line of the source file that ends with "// mark"; 0 (and a failure) when
+// none does.
+inline int MarkedLineOf(const std::string& sourcePath, const std::string& mark)
 {
     std::ifstream in(sourcePath);
     std::string text;

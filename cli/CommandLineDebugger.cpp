@@ -1,0 +1,258 @@
+#include "CommandLineDebugger.h"
+
+#include "DebugViews.h"
+
+#include "CVOKLinker.h"
+#include "EError.h"
+#include "TDebugPort.h"
+#include "TSXComm.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCommands =
+    "Commands: break FILE:LINE, clear, run, step, next, stop, stack, statics, memory, help, quit";
+
+void Error(const std::string& text)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "brelk debug: %s\n", text.c_str());
+}
+
+std::string FileName(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+} // namespace
+
+TCommandLineDebugger::TCommandLineDebugger(CVOKLinker& linker, TDebugPort& port)
+    : BrelkHost(&linker), linker(linker), port(port)
+{
+}
+
+int TCommandLineDebugger::Debug(TSXComm& connection, int inputFd)
+{
+    comm = &connection;
+    input = inputFd;
+    session.StartDebugSession();
+    if (!session.Active())
+        return 2;
+    for (;;) {
+        CheckCancel();
+        if (debugEnded) {
+            std::fflush(stdout);
+            if (exception) PrintUncaughtException(*exception);
+            return exception ? 1 : 2;
+        }
+        if (ProgramEnded()) {
+            std::puts("Program ended");
+            std::fflush(stdout);
+            return 0;
+        }
+        const bool running = comm->IsRunning();
+        ReadInput(running ? 0 : 50);
+        if (running)
+            ReceiveOnce(port, *comm, linker);
+        if (!RunPending())
+            return 0;
+    }
+}
+
+void TCommandLineDebugger::ReadInput(int waitMs)
+{
+    if (inputEnded) {
+        if (waitMs > 0) ::poll(nullptr, 0, waitMs);
+        return;
+    }
+    pollfd p{input, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0)
+        return;
+    char buffer[512];
+    const ssize_t n = ::read(input, buffer, sizeof buffer);
+    if (n <= 0) {
+        inputEnded = true;
+        if (!Trimmed(partial).empty()) pending.push_back(partial);
+        partial.clear();
+        return;
+    }
+    partial.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+        pending.push_back(partial.substr(0, end));
+}
+
+bool TCommandLineDebugger::RunPending()
+{
+    while (!pending.empty() && !debugEnded && !ProgramEnded()) {
+        const std::string line = Trimmed(pending.front());
+        // While a run goes on only stop and quit jump the queue's wait; while a next runs
+        // over a call everything waits.
+        if (!comm->IsRunning())
+            userRun = false;
+        else if (!userRun || (line != "stop" && line != "quit"))
+            return true;
+        pending.pop_front();
+        if (!Execute(line))
+            return false;
+    }
+    // The end of the input quits once everything before it is done.
+    return !(inputEnded && pending.empty() && !comm->IsRunning() && !debugEnded && !ProgramEnded());
+}
+
+bool TCommandLineDebugger::Execute(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string command, argument, extra;
+    words >> command >> argument >> extra;
+    if (command.empty())
+        return true;
+    const bool takesArgument = command == "break";
+    if ((!takesArgument && !argument.empty()) || !extra.empty()) {
+        Error(command + ": unexpected '" + (takesArgument ? extra : argument) + "'");
+        return true;
+    }
+    const bool running = comm->IsRunning();
+    const auto needStopped = [&] {
+        if (running) Error(command + ": the program is running (stop it first)");
+        return !running;
+    };
+    if (command == "quit") {
+        return false;
+    } else if (command == "help") {
+        std::puts(kCommands);
+    } else if (command == "break") {
+        Break(argument);
+    } else if (command == "clear") {
+        session.ClearBreakpoints();
+        std::puts("Breakpoints cleared");
+    } else if (command == "run") {
+        if (needStopped()) {
+            session.Run();
+            userRun = true;
+        }
+    } else if (command == "step") {
+        if (needStopped()) session.StepInto();
+    } else if (command == "next") {
+        if (needStopped()) session.StepOver();
+    } else if (command == "stop") {
+        if (running)
+            session.Stop();
+        else
+            Error("stop: the program is not running");
+    } else if (command == "stack" || command == "statics" || command == "memory") {
+        if (!needStopped()) return true;
+        const TDebugView view = command == "stack" ? TDebugView::Stack
+                                : command == "statics" ? TDebugView::Statics : TDebugView::Memory;
+        try {
+            for (const std::string& text : DebugViewLines(view, *comm, linker, session.CurrentPc()))
+                std::puts(text.c_str());
+        } catch (const EError& error) {
+            error.ReportError();
+        }
+    } else {
+        Error("unknown command '" + command + "'. " + kCommands);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+void TCommandLineDebugger::Break(const std::string& argument)
+{
+    const auto colon = argument.rfind(':');
+    char* end = nullptr;
+    const long line = colon == std::string::npos ? 0 : std::strtol(argument.c_str() + colon + 1, &end, 10);
+    if (colon == std::string::npos || colon == 0 || line <= 0 || line > 65535 || *end != '\0') {
+        Error("break needs FILE:LINE ('" + argument + "')");
+        return;
+    }
+    const std::string file = argument.substr(0, colon);
+    const std::string path = SourceFor(file);
+    if (path.empty()) {
+        Error("break: no class of the program comes from '" + file + "'");
+        return;
+    }
+    const std::vector<TBreakpoint> before = session.Breakpoints();
+    int breakable = 0;
+    try {
+        breakable = linker.FindBreakableLine(path, static_cast<int>(line));
+    } catch (const EError&) {
+        Error("break: no code at or after " + argument);
+        return;
+    }
+    for (const TBreakpoint& b : before)
+        if (b.path == path && b.line == breakable) {
+            std::printf("Breakpoint already at %s:%d\n", FileName(path).c_str(), breakable);
+            return;
+        }
+    session.ToggleBreakpointAt(path, static_cast<int>(line));
+    const std::vector<TBreakpoint>& now = session.Breakpoints();
+    if (now.empty() || now.front().path != path || now.front().line != breakable)
+        return;   // not added: the session reported why
+    std::printf("Breakpoint at %s:%d", FileName(path).c_str(), breakable);
+    if (before.size() == TDebugSession::kMaxBreakpoints)
+        std::printf(" (%d at most: %s:%d dropped)", TDebugSession::kMaxBreakpoints, FileName(before.back().path).c_str(),
+                    before.back().line);
+    std::putchar('\n');
+}
+
+bool TCommandLineDebugger::ShowCurrentLine(const std::string& path, int line)
+{
+    if (!ProgramEnded()) {
+        std::printf("Stopped at %s:%d in %s\n", FileName(path).c_str(), line, MethodAt(session.CurrentPc()).c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void TCommandLineDebugger::EndDebug()
+{
+    debugEnded = true;
+    session.End();
+}
+
+std::string TCommandLineDebugger::SourceFor(const std::string& file) const
+{
+    std::error_code error;
+    const fs::path wanted = fs::exists(file, error) ? fs::weakly_canonical(file, error) : fs::path();
+    for (int i = 0; i < linker.ClassCount(); ++i) {
+        const std::string& source = linker.ClassAt(i).SourceFileName();
+        if (source == file || source.ends_with("/" + file))
+            return source;
+        if (!wanted.empty() && fs::weakly_canonical(source, error) == wanted)
+            return source;
+    }
+    return {};
+}
+
+std::string TCommandLineDebugger::MethodAt(int pc) const
+{
+    // As the linker finds a pc's method: the last method laid out at or below it.
+    for (int i = linker.ClassCount() - 1; i >= 0; --i) {
+        const CJavaClass& c = linker.ClassAt(i);
+        try {
+            linker.ClassOffset(c);
+        } catch (const EError&) {
+            continue;   // loaded after the link: not in the image
+        }
+        for (int m = c.MethodCount() - 1; m >= 0; --m)
+            if (c.CodeOffset(m) <= pc)
+                return c.DottedName() + "::" + c.MethodName(m) + "()";
+    }
+    return "?";
+}

@@ -1,0 +1,62 @@
+#include "DeviceArguments.h"
+
+#include "ArgumentReader.h"
+#include "ClassPath.h"
+#include "OptionsStore.h"
+#include "PortList.h"
+#include "tOptions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out)
+{
+    std::string level;
+    ArgumentReader a(args, command);
+    while (a.Next()) {
+        if (a.Is({"--help", "-h"})) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a.Is({"--classpath", "-classpath", "-cp"})) {
+            if (!a.Value(out.classPath, "a path")) return 2;
+        } else if (a.Is({"--port"})) {
+            if (!a.Value(out.portName, "a port name")) return 2;
+        } else if (a.Is({"--debug-com"})) {
+            if (!a.Value(level, "a level")) return 2;
+            Options.debugComLevel = std::atoi(level.c_str());
+        } else if (a.IsOption()) {
+            std::fprintf(stderr, "brelk %s: unknown option '%s'\n\n%s", command, a.Current().c_str(), usage);
+            return 2;
+        } else if (out.mainClass.empty()) {
+            out.mainClass = a.Current();
+        } else {
+            std::fprintf(stderr, "brelk %s: more than one main class ('%s')\n", command, a.Current().c_str());
+            return 2;
+        }
+    }
+    if (out.mainClass.empty()) {
+        std::fprintf(stderr, "brelk %s: which class is the main class?\n\n%s", command, usage);
+        return 2;
+    }
+    return ResolveMainClass(out.mainClass, out.classPath, command) ? -1 : 2;
+}
+
+void PrepareDeviceOptions(const std::string& portName, bool testMode)
+{
+    const int level = Options.debugComLevel;
+    if (portName.empty())
+        LoadOptions();   // the known ports of the IDE
+    Options.debugComLevel = level;
+    Options.testMode = testMode;
+}
+
+TPortChoice ChoosePort(const std::string& portName)
+{
+    if (!portName.empty())
+        return {portName, {}};
+    TPortChoice choice{"", Options.ValidPorts};
+    if (std::find(choice.knownPorts.begin(), choice.knownPorts.end(), kSimPortName) == choice.knownPorts.end())
+        choice.knownPorts.push_back(kSimPortName);
+    return choice;
+}
