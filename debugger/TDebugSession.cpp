@@ -314,8 +314,10 @@ bool TDebugSession::StepUntilLineChanges(TSXComm& comm, TStepState& state, bool 
 {
     for (;;) {
         if (overCalls && IsInvoke(state.status.opcode)) {
-            // Run to the instruction after the call; the stop comes as a message.
-            const std::uint32_t after = static_cast<std::uint32_t>(state.status.pc + 3);
+            // Run to the instruction after the call (a call keeps its Java length in the
+            // image: 3 bytes); the stop comes as a message.
+            const int length = JvmOpcodes[static_cast<std::size_t>(JvmOpcode(state.status.opcode))].length;
+            const std::uint32_t after = static_cast<std::uint32_t>(state.status.pc + length);
             RunTo(comm, after);
             pendingStepOver = TPendingStepOver{state, after};
             return true;

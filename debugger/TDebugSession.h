@@ -102,7 +102,11 @@ public:
     // Actions
     void Run();
     void Stop();
+    // To the next source line, entering called methods (IDE-26 after 501 steps on one).
     void StepInto();
+    // To the next source line of the same method. Over a call the module runs to the
+    // instruction after it (State() is Running meanwhile); its stop reaches
+    // ModuleStopped, which steps on when the call returned into the rest of its line.
     void StepOver();
     // Runs to the first breakable line at or after line of path (a temporary breakpoint,
     // sent with the others).
