@@ -19,17 +19,19 @@ std::vector<std::string> CompilerRunner::Arguments(Dialect dialect, const std::s
                                                    const std::string& classPath,
                                                    const std::string& libFolder)
 {
-    std::string joined;
+    // The source's own folder comes first, as in the link path: the other classes of a
+    // program written in several files beside it are found (and compiled) with it.
+    const std::size_t slash = source.find_last_of('/');
+    std::string joined = slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
     for (const std::string& folder : SplitPathList(classPath))
-        joined += (joined.empty() ? "" : ":") + folder;
+        joined += ":" + folder;
     if (dialect == Dialect::Jikes)
         return {"+E", "-depend", "-g", source, "-classpath", joined};
     // Without the boot class path ecj would compile against the JDK's classes. The class
     // files are written beside the source, as Jikes writes them.
     std::vector<std::string> arguments{"-1.3", "-g", "-preserveAllLocals", "-encoding",
                                        "UTF-8", "-Xemacs", "-bootclasspath", libFolder};
-    if (!joined.empty())
-        arguments.insert(arguments.end(), {"-classpath", joined});
+    arguments.insert(arguments.end(), {"-classpath", joined});
     arguments.push_back(source);
     return arguments;
 }

@@ -14,6 +14,7 @@
 #include "TModuleSession.h"
 #include "TProgressForm.h"
 #include "TDataViewForm.h"
+#include "TEditorFormDebugOwner.h"
 #include "TSXComm.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
@@ -53,7 +54,6 @@
 namespace {
 
 constexpr int kMinimumStatusHeight = 80;
-constexpr const char* kTitle = "Corvane Brelk IDE";
 
 // A caption that drops down its menu, drawn without the drop-down arrow, as a menu bar
 // shows its titles. (A style sheet would do it too, but it drops the palette's text
@@ -112,6 +112,8 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
         if (LinkThread* running = worker.load())
             running->SetProgressPosition(value);
     };
+    CreateDebugSession();
+    caption = kTitle;
     askQuestion = [](QWidget* owner, const QString& text) {
         return static_cast<int>(QMessageBox::information(
             owner, "Information", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
@@ -265,6 +267,14 @@ void TEditorForm::CreateLayout()
     });
     EditorMemo->installEventFilter(this);
     EditorMemo->viewport()->installEventFilter(this);
+    connect(EditorMemo, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+                constexpr int kTextChanged = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+                if (keyInEditor && (type & kTextChanged))
+                    EditorMemoKeyDown();
+            });
+    connect(EditorMemo, &QsciScintilla::marginClicked, this,
+            [this](int, int line, Qt::KeyboardModifiers) { EditorMemoClickGutter(line); });
 }
 
 void TEditorForm::CreateActions()
@@ -314,6 +324,7 @@ void TEditorForm::CreateActions()
         {"StepInto", "Step Into", "Step a single line, and into methods", QKeySequence("F7"), nullptr, [this] { StepButtonClick(); }},
         {"StepOver", "Step Over", "Step a single line, and over any methods", QKeySequence("F8"), nullptr, [this] { StepOverExecute(); }},
         {"Reset", "Reset", "Reset the Corvane Brelk", QKeySequence("Ctrl+F2"), nullptr, [this] { ResetExecute(); }},
+        {"RunToCursor", "Run to Cursor", "Run the program to the line of the cursor", QKeySequence("F4"), nullptr, [this] { RunToCursorExecute(); }},
         {"JogInto", "Jog", "Continuous perform a step into", {}, nullptr, [this] { JogIntoExecute(); }},
         {"ShowDebugger", "Show Debug Window", "Show the debug window", {}, nullptr, [this] { ShowDebuggerExecute(); }},
         {"ShowMessage", "Messages", "Show the message window", {}, nullptr, [this] { ShowMessageExecute(); }},
@@ -391,7 +402,7 @@ void TEditorForm::CreateMenus()
     fill(ProjectMenu, {"CompileFile", "Link", "", "Program", "Debug", "ResumeDebug", "",
                        "Identify", "TestCon", "", "MakeProject", "SelectProject",
                        "ProjectOptions", "", "SaveDesktop", "GlobalOptions"});
-    fill(DebugMenu, {"ToggleBreakpoint", "", "Run", "Stop", "StepInto", "StepOver", "Reset", "",
+    fill(DebugMenu, {"ToggleBreakpoint", "", "Run", "RunToCursor", "Stop", "StepInto", "StepOver", "Reset", "",
                      "ShowDebugger", "ShowMessage", "", "ExitDebugger"});
     fill(HelpMenu, {"OpenHelp", "", "About"});
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuClick(); });
@@ -446,24 +457,24 @@ void TEditorForm::ActionListUpdate()
     CQIDESource* file = EditorTab->Source(index);
     const bool hasProject = file && file->Project();
     const bool connection = ConnectionExists();
-    const bool inSession = DebugSessionActive() && connection;
-    const bool running = moduleRunning;
     const bool building = WorkerRunning();
+    const TDebugState state = building ? TDebugState::NoSession : DebugState();
+    const bool inSession = state == TDebugState::Stopped || state == TDebugState::Running || state == TDebugState::Jogging;
 
     Action("MakeProject")->setEnabled(!file || (!file->IsUntitled() && !hasProject));
     Action("SelectProject")->setEnabled(hasProject);
-    for (const char* name : {"Run", "StepInto", "StepOver", "JogInto"})
-        Action(name)->setEnabled(inSession && !running && !building);
-    Action("Stop")->setEnabled(inSession && running && !building);
-    Action("Reset")->setEnabled(inSession && !building);
-    Action("ShowDebugger")->setEnabled(DebugSessionActive());
+    for (const char* name : {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor"})
+        Action(name)->setEnabled(state == TDebugState::Stopped);
+    Action("Stop")->setEnabled(state == TDebugState::Running || state == TDebugState::Jogging);
+    Action("Reset")->setEnabled(inSession);
+    Action("ShowDebugger")->setEnabled(inSession);
+    RouteSharedKeys(state);
     Action("Program")->setEnabled(file != nullptr);
     Action("Link")->setEnabled(file != nullptr && !building);
-    // The debug session comes with the debugger: until then a key that would only leave
-    // the module waiting is disabled.
     for (const char* name : {"Debug", "ResumeDebug"})
-        Action(name)->setEnabled(file != nullptr && startDebugSession != nullptr);
-    Action("ToggleBreakpoint")->setEnabled(false);
+        Action(name)->setEnabled(file != nullptr);
+    // Breakpoints need the tables of a linked program.
+    Action("ToggleBreakpoint")->setEnabled(file != nullptr && !building && session->Linker() != nullptr);
     Action("ShowMessage")->setEnabled(true);
     Action("ExitDebugger")->setEnabled(connection && !building);
     // A build reads the options on its thread: they stay as they are until it ends.
@@ -506,7 +517,7 @@ void TEditorForm::ShowFileNames(const CQIDESource* current)
             EditorTab->setTabText(i, caption);
         EditorTab->setTabToolTip(i, source->IsUntitled() ? QString() : source->FullPath());
     }
-    setWindowTitle(current ? current->ShortName() + "[*] \u2014 " + kTitle : QString(kTitle));
+    setWindowTitle(current ? current->ShortName() + "[*] \u2014 " + caption : caption);
     setWindowModified(current && current->Modified());
 }
 
@@ -578,7 +589,10 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
             ShowCompletion();
             return true;
         }
-        EditorMemoKeyDown();
+        // Only a key that changes the text is an edit (see SCN_MODIFIED below); arrows,
+        // paging and other caret moves leave the breakpoints alone.
+        keyInEditor = true;
+        QTimer::singleShot(0, this, [this] { keyInEditor = false; });
     } else if (watched == EditorMemo && event->type() == QEvent::FocusIn) {
         // Entering the editor returns the bar to its panels; the focus coming back from a
         // dialog or a menu does not, or a search's "not found" would never be seen.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "BuildOptions.h"
+#include "TDebugSession.h"
 #include "OptionsStore.h"
 #include "TWarmCompiler.h"
 #include "Status.h"
@@ -40,6 +41,7 @@ class QSplitter;
 class QToolBar;
 class QUrl;
 class QsciScintilla;
+class QTimer;
 class TChoosePath;
 class TClassIndex;
 class TChoosePort;
@@ -77,6 +79,7 @@ public:
     // The editor's two lists: code templates and completion.
     static constexpr int kTemplateList = 1;
     static constexpr int kCompletionList = 2;
+    static constexpr const char* kTitle = "Corvane Brelk IDE";
 
     explicit TEditorForm(QWidget* parent = nullptr);
     ~TEditorForm() override;
@@ -159,7 +162,6 @@ public:
     bool sourceEdited = false;
     // The serial port component: the port every connection to the module uses.
     std::unique_ptr<TDebugPort> DebugPort;
-    bool moduleRunning = false;
 
     // The build pipeline (TEditorFormBuild.cpp).
     TModuleSession& Session() { return *session; }
@@ -187,6 +189,13 @@ public:
     bool testModeRunPending = false;
     // The first idle moment after start-up: the test mode's Run.
     void AppIdle();
+
+    // Debugging (TEditorFormDebug.cpp).
+    TDebugState DebugState() const;
+    TDebugSession& Debugger() { return *debugSession; }
+    // The open file with this canonical path; nullptr when none is open.
+    CQIDESource* OpenSourceAt(const std::string& path) const;
+    void EditorMemoClickGutter(int line);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -272,6 +281,7 @@ private:
     void IdentifyExecute();
     void TestConExecute();
     void ToggleBreakpointExecute();
+    void RunToCursorExecute();
     void RunButtonClick();
     void StopExecute();
     void StepButtonClick();
@@ -293,6 +303,15 @@ private:
     CQIDESource* SaveAndCompileCurrent();
     void ReportBuild(const CVOKLinker& linker, const QString& sourcePath, const std::string& portName);
     std::unique_ptr<TModuleSession> session;
+    class DebugOwner;
+    void CreateDebugSession();
+    // F9 and F8 each go to one action, chosen by the state (and shown so in the menus).
+    void RouteSharedKeys(TDebugState state);
+    std::unique_ptr<DebugOwner> debugOwner;
+    std::unique_ptr<TDebugSession> debugSession;
+    QTimer* jogTimer = nullptr;
+    QString caption;   // the window's title after the file name
+    bool keyInEditor = false;   // a key is being handled: a text change it makes is an edit
     std::atomic<LinkThread*> worker{nullptr};
     std::atomic<bool> buildSucceeded{false};
 

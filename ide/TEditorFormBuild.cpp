@@ -13,6 +13,7 @@
 #include "TSXComm.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
+#include "TDataViewForm.h"
 #include "TProgressForm.h"
 #include "TQIDETabControl.h"
 #include "tOptions.h"
@@ -263,11 +264,16 @@ void TEditorForm::BuildAndDownload(LinkThread& thread, const TBuildOptions& opti
 void TEditorForm::EndDebug()
 {
     WaitForWorker();
+    debugSession->End();
+    if (forms.DataViewForm) {
+        forms.DataViewForm->Clear();
+        forms.DataViewForm->hide();
+    }
+    caption = kTitle;
     session->debugSessionActive = false;
     session->CloseConnection();
     SetLinker(nullptr);
     forms.MessageForm->hide();
-    ClearBreakpoints();
     ScheduleUpdate();
 }
 

@@ -382,24 +382,6 @@ void TEditorForm::EditorContextMenu(const QPoint& position)
     ContextMenu->exec(EditorMemo->viewport()->mapToGlobal(position));
 }
 
-void TEditorForm::RemoveCurrentLineMark()
-{
-    if (currentLineHolder) {
-        currentLineHolder->ClearCurrentLine();
-        currentLineHolder = nullptr;
-    }
-}
-
-// The work of these arrives with the debugger.
-void TEditorForm::ToggleBreakpointExecute() {}
-void TEditorForm::RunButtonClick() {}
-void TEditorForm::StopExecute() {}
-void TEditorForm::StepButtonClick() {}
-void TEditorForm::StepOverExecute() {}
-void TEditorForm::ResetExecute() {}
-void TEditorForm::JogIntoExecute() {}
-void TEditorForm::ShowDebuggerExecute() {}
-
 void TEditorForm::ShowMessageExecute()
 {
     forms.MessageForm->ShowWindow();
@@ -409,4 +391,3 @@ void TEditorForm::AppendText(const std::string& text)
 {
     forms.MessageForm->AppendText(text);
 }
-void TEditorForm::ClearBreakpoints() {}

@@ -54,7 +54,7 @@ public:
     void SetLinker(std::unique_ptr<CVOKLinker> value);
     // The current connection; null for none. NewConnection makes one on the port (after
     // closing any other) with the session as its host; CloseConnection closes the port.
-    TSXComm* Connection() const { return connection.get(); }
+    TSXComm* Connection() const { return connection ? connection.get() : adopted; }
     TSXComm& NewConnection();
     void CloseConnection();
     // Takes over a connection made elsewhere (Test Connection); null closes the current.

@@ -105,10 +105,10 @@ TEST(CompilerCommand, DialectsAndTheirArguments)
     EXPECT_EQ(CompilerRunner::DialectOf("/opt/Jikes/bin/JIKES"), D::Jikes);
     EXPECT_EQ(CompilerRunner::DialectOf("/opt/jikes/bin/ecj"), D::Ecj);
     EXPECT_EQ(CompilerRunner::Arguments(D::Jikes, "/s/A b.java", "/l;;/p", "/lib"),
-              (std::vector<std::string>{"+E", "-depend", "-g", "/s/A b.java", "-classpath", "/l:/p"}));
+              (std::vector<std::string>{"+E", "-depend", "-g", "/s/A b.java", "-classpath", "/s:/l:/p"}));
     EXPECT_EQ(CompilerRunner::Arguments(D::Ecj, "/s/A.java", "/l;/p", "/lib"),
               (std::vector<std::string>{"-1.3", "-g", "-preserveAllLocals", "-encoding", "UTF-8",
-                                        "-Xemacs", "-bootclasspath", "/lib", "-classpath", "/l:/p",
+                                        "-Xemacs", "-bootclasspath", "/lib", "-classpath", "/s:/l:/p",
                                         "/s/A.java"}));
 }
 

@@ -47,23 +47,23 @@ TEST_F(EditorTest, ActionUpdateTable)
         QStringList enabled, disabled;
     };
     const Case cases[] = {
-        {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp", "Link", "Program"},
-         {"Run", "StepInto", "StepOver", "JogInto", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
-          // no debugger yet: disabled, never a silent key
-          "Debug", "ResumeDebug", "ToggleBreakpoint"}},
+        {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp", "Link", "Program", "Debug", "ResumeDebug"},
+         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
+          // no linked program: nothing to put a breakpoint in
+          "ToggleBreakpoint"}},
         {"stopped in a session", true, true, false,
-         {"Run", "StepInto", "StepOver", "JogInto", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
+         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
         {"running in a session", true, true, true, {"Stop", "Reset", "ShowDebugger"},
          {"Run", "StepInto", "StepOver", "JogInto"}},
-        {"session without connection", true, false, false, {"ShowDebugger"},
-         {"Run", "Stop", "Reset", "ExitDebugger"}},
+        {"session without connection", true, false, false, {},
+         {"Run", "Stop", "Reset", "ExitDebugger", "ShowDebugger"}},
         {"connection only", false, true, false, {"ExitDebugger"}, {"Run", "Reset", "ShowDebugger"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor->Session().debugSessionActive = c.session;
         editor->SetJVM(c.connection ? &comm : nullptr);
-        editor->moduleRunning = c.running;
+        comm.SetRunning(c.running);
         editor->ActionListUpdate();
         for (const QString& name : c.enabled)
             EXPECT_TRUE(editor->Action(name)->isEnabled()) << name.toStdString();
@@ -316,26 +316,52 @@ TEST_F(EditorTest, AKeyInTheEditorEndsTheCurrentLineMarkAndShowsThePanels)
     EXPECT_EQ(editor->statusBar()->currentMessage(), "");
 }
 
-TEST_F(EditorTest, AKeyOfTwoEnabledActionsGoesToTheFirst)
+TEST_F(EditorTest, SharedKeysGoToTheActionOfTheState)
 {
-    // In a session both Compile and Run sit on F9; Compile comes first in the list.
+    // F9 is Compile and Run, F8 Stop and Step Over: each key does what the state means,
+    // and the menus show it on that action only.
     TDebugPort port;
     TSXComm comm(port);
-    editor->Session().debugSessionActive = true;
-    editor->SetJVM(&comm);
-    editor->ActionListUpdate();
-    ASSERT_TRUE(editor->Action("Run")->isEnabled());
-    int compiled = 0, ran = 0;
-    QObject::connect(editor->Action("CompileFile"), &QAction::triggered, [&] { ++compiled; });
-    QObject::connect(editor->Action("Run"), &QAction::triggered, [&] { ++ran; });
+    struct Case {
+        const char* name;
+        bool session, connection, running;
+        const char* f9;
+        const char* f8;   // nullptr: no action
+    };
+    const Case cases[] = {
+        {"idle", false, false, false, "CompileFile", nullptr},
+        {"stopped", true, true, false, "Run", "StepOver"},
+        {"running", true, true, true, "CompileFile", "Stop"},
+    };
+    QStringList triggered;
+    for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
+        QObject::connect(editor->Action(name), &QAction::triggered, [&triggered, name] { triggered << name; });
     editor->activateWindow();
     View()->setFocus();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier);
-    QApplication::sendEvent(View(), &press);
-    QApplication::sendEvent(View(), &release);
-    EXPECT_EQ(compiled + ran, 1);
-    EXPECT_EQ(compiled, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->Session().debugSessionActive = c.session;
+        editor->SetJVM(c.connection ? &comm : nullptr);
+        comm.SetRunning(c.running);
+        editor->ActionListUpdate();
+        for (const auto& [key, expected] : {std::pair{Qt::Key_F9, c.f9}, std::pair{Qt::Key_F8, c.f8}}) {
+            const QKeySequence sequence(key);
+            QStringList holders;
+            for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
+                if (editor->Action(name)->shortcut() == sequence)
+                    holders << name;
+            EXPECT_EQ(holders, expected ? QStringList{expected} : QStringList{}) << sequence.toString().toStdString();
+            triggered.clear();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(View(), &press);
+            QApplication::sendEvent(View(), &release);
+            if (expected) {
+                EXPECT_EQ(triggered, QStringList{expected});
+            }
+        }
+    }
+    editor->Session().debugSessionActive = false;
     editor->SetJVM(nullptr);
 }
 
