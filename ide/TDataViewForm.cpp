@@ -173,7 +173,9 @@ void TDataViewForm::SetActions(const std::vector<QAction*>& actions)
 {
     auto* bar = new QToolBar(this);
     bar->setObjectName("ToolBar");
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Captions only, tightly set: all seven fit the window's width.
+    bar->setStyleSheet("QToolButton { padding: 1px 2px; }");
     bar->setIconSize(QSize(16, 16));
     for (QAction* action : actions) {
         if (action)
@@ -182,6 +184,8 @@ void TDataViewForm::SetActions(const std::vector<QAction*>& actions)
             bar->addSeparator();
     }
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+    // No action hidden behind the tool bar's overflow button.
+    setMinimumWidth(bar->sizeHint().width());
 }
 
 void TDataViewForm::SetConnection(TSXComm* connection, const CVOKLinker* linker)
@@ -329,6 +333,11 @@ void TDataViewForm::ShowMemoryUsage()
         set(row, 1, QString::number(usage.classes[i].codeSize));
         set(row, 2, QString::number(usage.classes[i].stringsSize));
     }
+    // The columns' widths as designed, wider where the type needs it to show a heading whole.
+    const int widths[3] = {166, 64, 64};
+    ClassSizes->resizeColumnsToContents();
+    for (int column = 0; column < 3; ++column)
+        ClassSizes->setColumnWidth(column, std::max(widths[column], ClassSizes->columnWidth(column)));
 }
 
 bool TDataViewForm::PlaceWindow(const std::string& valueName, int value)
