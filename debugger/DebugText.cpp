@@ -1,5 +1,7 @@
 #include "DebugText.h"
 
+#include <algorithm>
+
 #include "EError.h"
 #include "FormatText.h"
 #include "TDataView.h"
@@ -90,8 +92,12 @@ std::vector<std::string> MemoryText(TDataView& view)
     std::vector<std::string> lines;
     for (const auto& f : figures)
         lines.push_back(FormatText("%-18s %8d", f.label, f.value));
-    lines.push_back(FormatText("%-30s %9s %12s", "Class", "Code Size", "Strings Size"));
+    // The class column as wide as its longest name, so the figures stand in columns.
+    int width = 5;
     for (const TClassSizeRow& c : usage.classes)
-        lines.push_back(FormatText("%-30s %9d %12d", c.name.c_str(), c.codeSize, c.stringsSize));
+        width = std::max(width, static_cast<int>(std::min<std::size_t>(c.name.size(), 200)));
+    lines.push_back(FormatText("%-*s %9s %12s", width, "Class", "Code Size", "Strings Size"));
+    for (const TClassSizeRow& c : usage.classes)
+        lines.push_back(FormatText("%-*s %9d %12d", width, c.name.c_str(), c.codeSize, c.stringsSize));
     return lines;
 }

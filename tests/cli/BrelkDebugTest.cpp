@@ -97,11 +97,15 @@ TEST(BrelkDebug, MistakenCommandsGetOneLineEachAndTheSessionGoesOn)
 
 TEST(BrelkDebug, TheDataViewsAnswerWhileStopped)
 {
-    const BrelkResult r = RunBrelk(Debug("Walker"), "stack\nstatics\nmemory\nquit\n");
+    const BrelkResult r = RunBrelk(Debug("Walker"), "break Walker.java:10\nrun\nstack\nstatics\nmemory\nquit\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("stack"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("statics"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("memory"), std::string::npos) << r.out;
+    for (const char* expected : {
+             "Walker::main()\n  int sum = 0 0x0000 '..'\n  int i = 1 0x0001 '..'\n",   // the frame, its locals
+             "Static Fields\n  Walker \n    int total = 0 0x0000 '..'\n",             // every class opened
+             "Total Memory          32768\n",                                          // the figures
+         })
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\nin:\n" << r.out;
+    EXPECT_NE(r.out.find("\nWalker "), std::string::npos) << "a row per class";
 }
 
 TEST(BrelkDebug, UsageAndErrors)
