@@ -42,23 +42,27 @@ constexpr std::uint64_t kScansPerInstruction = 8;
         if (cond) rpc += static_cast<std::uint32_t>(S16(OPERAND16()));                    \
         else rpc += 3;                                                                    \
     } while (0)
-// Leaves the loop body for a helper's verdict: go on where the helper left the
-// registers, or stop when it ended, faulted or asked to pause.
 #if VOK_THREADED
-// The next instruction's checks, repeated at the end of every handler.
-#define NEXT()                                                                            \
+// The next instruction's checks, repeated at the end of every handler. A handler that
+// leaves sp where it found it skips the stack's check: sp passed it when it started.
+#define DISPATCH(checkStack)                                                              \
     do {                                                                                  \
         if (Traced || !left) goto next;                                                   \
         rpc &= 0xFFFF;                                                                    \
-        if (rsp - lo > room) [[unlikely]] goto next;                                      \
+        if (checkStack && rsp - lo > room) [[unlikely]] goto next;                        \
         --left;                                                                           \
         goto *table[m[rpc]];                                                              \
     } while (0)
+#define NEXT() DISPATCH(true)
+#define NEXT_SAME_SP() DISPATCH(false)
 #define CASE(name) op_##name
 #else
 #define NEXT() goto next
+#define NEXT_SAME_SP() goto next
 #define CASE(name) case Vok::name
 #endif
+// Leaves the loop body for a helper's verdict: go on where the helper left the
+// registers, or stop when it ended, faulted or asked to pause.
 #define SLOW(call)                                                                        \
     do {                                                                                  \
         SAVE();                                                                           \
@@ -80,7 +84,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
     std::uint8_t* const m = mem.get();
     const std::uint32_t lo = stackBase;
-    std::uint32_t rpc, rsp, rfp, rmethod, limit, room;
+    // Host-width registers: the handlers index memory with them without widening first.
+    std::uint64_t rpc, rsp, rfp, rmethod, limit, room;
     std::uint64_t left = budget;
     bool first = true;
     pendingHalt = Halt::Budget;
@@ -117,7 +122,7 @@ next:
 #else
     switch (static_cast<Vok>(m[rpc])) {
 #endif
-        CASE(nop): rpc += 1; NEXT();
+        CASE(nop): rpc += 1; NEXT_SAME_SP();
         CASE(iconst_m1): PUSH(-1); rpc += 1; NEXT();
         CASE(iconst_0): PUSH(0); rpc += 1; NEXT();
         CASE(iconst_1): PUSH(1); rpc += 1; NEXT();
@@ -248,14 +253,14 @@ next:
             carryA = LoadWord(m + rsp - 4); carryB = TOP(); carrySubtract = true;
             BINARY(a - b);
             NEXT();
-        CASE(ineg): SET_TOP(-S16(TOP())); rpc += 1; NEXT();
+        CASE(ineg): SET_TOP(-S16(TOP())); rpc += 1; NEXT_SAME_SP();
         CASE(ior): BINARY(a | b); NEXT();
         CASE(iand): BINARY(a & b); NEXT();
         CASE(ixor): BINARY(a ^ b); NEXT();
         CASE(ishl): BINARY(static_cast<std::uint32_t>(a) << (b & 31)); NEXT();
         CASE(ishr): BINARY(a >> ((b & 31) > 15 ? 15 : (b & 31))); NEXT();
         CASE(iushr): BINARY(static_cast<std::uint32_t>(static_cast<std::uint16_t>(a)) >> (b & 31)); NEXT();
-        CASE(i2b): SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; NEXT();
+        CASE(i2b): SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; NEXT_SAME_SP();
         CASE(imul): BINARY(a * b); NEXT();
         CASE(idiv):
             if (TOP() == 0) VM_ERROR(kArithmetic);
@@ -265,21 +270,21 @@ next:
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
             NEXT();
-        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT();
+        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
 
         CASE(arraylength): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + 2));
             rpc += 1;
-            NEXT();
+            NEXT_SAME_SP();
         }
         CASE(athrow): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SLOW(Throw(ref, rpc));
         }
-        CASE(checkcast): rpc += 3; NEXT();   // the image names no class to check
+        CASE(checkcast): rpc += 3; NEXT_SAME_SP();   // the image names no class to check
         CASE(instanceof): {
             const std::uint32_t ref = TOP();
             SET_TOP(ref != kNull && IsInstance(LoadWord(m + ref), OPERAND16()) ? 1 : 0);
@@ -297,7 +302,7 @@ next:
                 carryA = LoadWord(local); carryB = LoadWord(m + rpc + 4); carrySubtract = false;
                 StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
                 rpc += 6;
-                NEXT();
+                NEXT_SAME_SP();
             }
             default: SLOW(Fault(m[rpc + 1], rpc));
             }
@@ -310,14 +315,14 @@ next:
             carrySubtract = false;
             StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
             rpc += 3;
-            NEXT();
+            NEXT_SAME_SP();
         }
         CASE(getfield): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + OPERAND16()));
             rpc += 3;
-            NEXT();
+            NEXT_SAME_SP();
         }
         CASE(putfield): {
             const std::uint32_t ref = LoadWord(m + rsp - 4);
