@@ -45,20 +45,26 @@ constexpr std::uint64_t kScansPerInstruction = 8;
 #if VOK_THREADED
 // The next instruction's checks, repeated at the end of every handler. A handler that
 // leaves sp where it found it skips the stack's check: sp passed it when it started.
-#define DISPATCH(checkStack)                                                              \
+// One that only pushed cannot have gone below the base, one that only popped cannot
+// have passed the limit.
+#define DISPATCH(stackOutside)                                                            \
     do {                                                                                  \
         if (Traced || !left) goto next;                                                   \
         rpc &= 0xFFFF;                                                                    \
-        if (checkStack && rsp - lo > room) [[unlikely]] goto next;                        \
+        if (stackOutside) [[unlikely]] goto next;                                         \
         --left;                                                                           \
         goto *table[m[rpc]];                                                              \
     } while (0)
-#define NEXT() DISPATCH(true)
+#define NEXT() DISPATCH(rsp - lo > room)
 #define NEXT_SAME_SP() DISPATCH(false)
+#define NEXT_PUSHED() DISPATCH(rsp > limit)
+#define NEXT_POPPED() DISPATCH(rsp < lo)
 #define CASE(name) op_##name
 #else
 #define NEXT() goto next
 #define NEXT_SAME_SP() goto next
+#define NEXT_PUSHED() goto next
+#define NEXT_POPPED() goto next
 #define CASE(name) case Vok::name
 #endif
 // Leaves the loop body for a helper's verdict: go on where the helper left the
@@ -123,39 +129,39 @@ next:
     switch (static_cast<Vok>(m[rpc])) {
 #endif
         CASE(nop): rpc += 1; NEXT_SAME_SP();
-        CASE(iconst_m1): PUSH(-1); rpc += 1; NEXT();
-        CASE(iconst_0): PUSH(0); rpc += 1; NEXT();
-        CASE(iconst_1): PUSH(1); rpc += 1; NEXT();
-        CASE(iconst_2): PUSH(2); rpc += 1; NEXT();
-        CASE(iconst_3): PUSH(3); rpc += 1; NEXT();
-        CASE(iconst_4): PUSH(4); rpc += 1; NEXT();
-        CASE(iconst_5): PUSH(5); rpc += 1; NEXT();
-        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; NEXT();
-        CASE(sipush): PUSH(OPERAND16()); rpc += 3; NEXT();
-        CASE(iload): PUSH(LoadWord(LOCAL(OPERAND8()))); rpc += 2; NEXT();
-        CASE(iload_0): PUSH(LoadWord(LOCAL(0))); rpc += 1; NEXT();
-        CASE(iload_1): PUSH(LoadWord(LOCAL(1))); rpc += 1; NEXT();
-        CASE(iload_2): PUSH(LoadWord(LOCAL(2))); rpc += 1; NEXT();
-        CASE(iload_3): PUSH(LoadWord(LOCAL(3))); rpc += 1; NEXT();
-        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; NEXT();
-        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; NEXT();
-        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; NEXT();
-        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; NEXT();
-        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; NEXT();
-        CASE(ifeq): BRANCH(POP() == 0); NEXT();
-        CASE(ifne): BRANCH(POP() != 0); NEXT();
-        CASE(iflt): BRANCH(S16(POP()) < 0); NEXT();
-        CASE(ifle): BRANCH(S16(POP()) <= 0); NEXT();
-        CASE(ifgt): BRANCH(S16(POP()) > 0); NEXT();
-        CASE(ifge): BRANCH(S16(POP()) >= 0); NEXT();
-        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT(); }
-        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT(); }
-        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); NEXT(); }
-        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); NEXT(); }
-        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); NEXT(); }
-        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); NEXT(); }
-        CASE(if_acmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT(); }
-        CASE(if_acmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT(); }
+        CASE(iconst_m1): PUSH(-1); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_0): PUSH(0); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_1): PUSH(1); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_2): PUSH(2); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_3): PUSH(3); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_4): PUSH(4); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_5): PUSH(5); rpc += 1; NEXT_PUSHED();
+        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; NEXT_PUSHED();
+        CASE(sipush): PUSH(OPERAND16()); rpc += 3; NEXT_PUSHED();
+        CASE(iload): PUSH(LoadWord(LOCAL(OPERAND8()))); rpc += 2; NEXT_PUSHED();
+        CASE(iload_0): PUSH(LoadWord(LOCAL(0))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_1): PUSH(LoadWord(LOCAL(1))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_2): PUSH(LoadWord(LOCAL(2))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_3): PUSH(LoadWord(LOCAL(3))); rpc += 1; NEXT_PUSHED();
+        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; NEXT_POPPED();
+        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; NEXT_POPPED();
+        CASE(ifeq): BRANCH(POP() == 0); NEXT_POPPED();
+        CASE(ifne): BRANCH(POP() != 0); NEXT_POPPED();
+        CASE(iflt): BRANCH(S16(POP()) < 0); NEXT_POPPED();
+        CASE(ifle): BRANCH(S16(POP()) <= 0); NEXT_POPPED();
+        CASE(ifgt): BRANCH(S16(POP()) > 0); NEXT_POPPED();
+        CASE(ifge): BRANCH(S16(POP()) >= 0); NEXT_POPPED();
+        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
+        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
+        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); NEXT_POPPED(); }
+        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); NEXT_POPPED(); }
+        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); NEXT_POPPED(); }
+        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); NEXT_POPPED(); }
+        CASE(if_acmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
+        CASE(if_acmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
 
         CASE(ireturn):
         CASE(return_): {
@@ -203,12 +209,12 @@ next:
             rpc = LoadWord(m + record + VokImage::kCodeAt);
             NEXT();
         }
-        CASE(getstatic): PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; NEXT();
-        CASE(putstatic): StoreWord(m + staticBase + OPERAND16(), POP()); rpc += 3; NEXT();
+        CASE(getstatic): PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; NEXT_PUSHED();
+        CASE(putstatic): StoreWord(m + staticBase + OPERAND16(), POP()); rpc += 3; NEXT_POPPED();
 
-        CASE(pop): rsp -= 2; rpc += 1; NEXT();
-        CASE(pop2): rsp -= 4; rpc += 1; NEXT();
-        CASE(dup): PUSH(TOP()); rpc += 1; NEXT();
+        CASE(pop): rsp -= 2; rpc += 1; NEXT_POPPED();
+        CASE(pop2): rsp -= 4; rpc += 1; NEXT_POPPED();
+        CASE(dup): PUSH(TOP()); rpc += 1; NEXT_PUSHED();
         CASE(dup_x1): {
             const auto v1 = POP(), v2 = POP();
             PUSH(v1); PUSH(v2); PUSH(v1);
@@ -248,28 +254,28 @@ next:
         CASE(iadd):
             carryA = LoadWord(m + rsp - 4); carryB = TOP(); carrySubtract = false;
             BINARY(a + b);
-            NEXT();
+            NEXT_POPPED();
         CASE(isub):
             carryA = LoadWord(m + rsp - 4); carryB = TOP(); carrySubtract = true;
             BINARY(a - b);
-            NEXT();
+            NEXT_POPPED();
         CASE(ineg): SET_TOP(-S16(TOP())); rpc += 1; NEXT_SAME_SP();
-        CASE(ior): BINARY(a | b); NEXT();
-        CASE(iand): BINARY(a & b); NEXT();
-        CASE(ixor): BINARY(a ^ b); NEXT();
-        CASE(ishl): BINARY(static_cast<std::uint32_t>(a) << (b & 31)); NEXT();
-        CASE(ishr): BINARY(a >> ((b & 31) > 15 ? 15 : (b & 31))); NEXT();
-        CASE(iushr): BINARY(static_cast<std::uint32_t>(static_cast<std::uint16_t>(a)) >> (b & 31)); NEXT();
+        CASE(ior): BINARY(a | b); NEXT_POPPED();
+        CASE(iand): BINARY(a & b); NEXT_POPPED();
+        CASE(ixor): BINARY(a ^ b); NEXT_POPPED();
+        CASE(ishl): BINARY(static_cast<std::uint32_t>(a) << (b & 31)); NEXT_POPPED();
+        CASE(ishr): BINARY(a >> ((b & 31) > 15 ? 15 : (b & 31))); NEXT_POPPED();
+        CASE(iushr): BINARY(static_cast<std::uint32_t>(static_cast<std::uint16_t>(a)) >> (b & 31)); NEXT_POPPED();
         CASE(i2b): SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; NEXT_SAME_SP();
-        CASE(imul): BINARY(a * b); NEXT();
+        CASE(imul): BINARY(a * b); NEXT_POPPED();
         CASE(idiv):
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a / b);
-            NEXT();
+            NEXT_POPPED();
         CASE(irem):
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
-            NEXT();
+            NEXT_POPPED();
         CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
 
         CASE(arraylength): {
@@ -366,7 +372,7 @@ next:
             rsp -= 2;
             SET_TOP(LoadWord(m + ref + 4 + 2 * index));
             rpc += 1;
-            NEXT();
+            NEXT_POPPED();
         }
         CASE(iastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
@@ -375,7 +381,7 @@ next:
             StoreWord(m + ref + 4 + 2 * index, TOP());
             rsp -= 6;
             rpc += 1;
-            NEXT();
+            NEXT_POPPED();
         }
         CASE(baload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
@@ -384,7 +390,7 @@ next:
             rsp -= 2;
             SET_TOP(static_cast<std::int8_t>(m[ref + 4 + index]));
             rpc += 1;
-            NEXT();
+            NEXT_POPPED();
         }
         CASE(bastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
@@ -393,10 +399,10 @@ next:
             m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
             rsp -= 6;
             rpc += 1;
-            NEXT();
+            NEXT_POPPED();
         }
-        CASE(ldc): PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; NEXT();
-        CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT();
+        CASE(ldc): PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; NEXT_PUSHED();
+        CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT_PUSHED();
         CASE(jsr):
             PUSH(rpc + 3);
             rpc += static_cast<std::uint32_t>(S16(OPERAND16()));
