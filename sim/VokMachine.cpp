@@ -1,6 +1,7 @@
-// VokMachine: the dispatch loop. One VOK instruction per case; the loop keeps its
+// VokMachine: the dispatch loop. One VOK instruction per handler; the loop keeps its
 // registers in locals and leaves every rare path (natives, exceptions, allocation,
-// faults) to helpers that work on the saved registers.
+// faults) to helpers that work on the saved registers. With GCC or Clang each handler
+// checks the budget and the stack and jumps straight to the next one; elsewhere a switch.
 #include "VokMachine.h"
 
 #include "Bytecode.h"
@@ -9,11 +10,14 @@
 #include <algorithm>
 #include <cstring>
 
-// GCC and Clang can jump through a table of label addresses.
+// GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
+// the switch instead).
+#ifndef VOK_THREADED
 #if defined(__GNUC__)
 #define VOK_THREADED 1
 #else
 #define VOK_THREADED 0
+#endif
 #endif
 
 namespace {
