@@ -1,6 +1,7 @@
-// VokMachine: the dispatch loop. One VOK instruction per case; the loop keeps its
+// VokMachine: the dispatch loop. One VOK instruction per handler; the loop keeps its
 // registers in locals and leaves every rare path (natives, exceptions, allocation,
-// faults) to helpers that work on the saved registers.
+// faults) to helpers that work on the saved registers. With GCC or Clang each handler
+// checks the budget and the stack and jumps straight to the next one; elsewhere a switch.
 #include "VokMachine.h"
 
 #include "Bytecode.h"
@@ -8,6 +9,16 @@
 
 #include <algorithm>
 #include <cstring>
+
+// GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
+// the switch instead).
+#ifndef VOK_THREADED
+#if defined(__GNUC__)
+#define VOK_THREADED 1
+#else
+#define VOK_THREADED 0
+#endif
+#endif
 
 namespace {
 
@@ -22,7 +33,7 @@ constexpr std::uint64_t kScansPerInstruction = 8;
 
 // Registers live in locals; SAVE hands them to a helper, LOAD takes them back.
 #define SAVE() (pc = rpc, sp = rsp, fp = rfp, method = rmethod, sliceLeft = left)
-#define LOAD() (rpc = pc, rsp = sp, rfp = fp, rmethod = method, limit = stackLimit)
+#define LOAD() (rpc = pc, rsp = sp, rfp = fp, rmethod = method, limit = stackLimit, room = limit - lo)
 #define PUSH(v) (StoreWord(m + rsp, static_cast<std::uint16_t>(v)), rsp += 2)
 #define POP() (rsp -= 2, LoadWord(m + rsp))
 #define TOP() LoadWord(m + rsp - 2)
@@ -35,6 +46,31 @@ constexpr std::uint64_t kScansPerInstruction = 8;
         if (cond) rpc += static_cast<std::uint32_t>(S16(OPERAND16()));                    \
         else rpc += 3;                                                                    \
     } while (0)
+#if VOK_THREADED
+// The next instruction's checks, repeated at the end of every handler. A handler that
+// leaves sp where it found it skips the stack's check: sp passed it when it started.
+// One that only pushed cannot have gone below the base, one that only popped cannot
+// have passed the limit.
+#define DISPATCH(stackOutside)                                                            \
+    do {                                                                                  \
+        if (Traced || !left) goto next;                                                   \
+        rpc &= 0xFFFF;                                                                    \
+        if (stackOutside) [[unlikely]] goto next;                                         \
+        --left;                                                                           \
+        goto *table[m[rpc]];                                                              \
+    } while (0)
+#define NEXT() DISPATCH(rsp - lo > room)
+#define NEXT_SAME_SP() DISPATCH(false)
+#define NEXT_PUSHED() DISPATCH(rsp > limit)
+#define NEXT_POPPED() DISPATCH(rsp < lo)
+#define CASE(name) op_##name
+#else
+#define NEXT() goto next
+#define NEXT_SAME_SP() goto next
+#define NEXT_PUSHED() goto next
+#define NEXT_POPPED() goto next
+#define CASE(name) case Vok::name
+#endif
 // Leaves the loop body for a helper's verdict: go on where the helper left the
 // registers, or stop when it ended, faulted or asked to pause.
 #define SLOW(call)                                                                        \
@@ -58,64 +94,81 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
     std::uint8_t* const m = mem.get();
     const std::uint32_t lo = stackBase;
-    std::uint32_t rpc, rsp, rfp, rmethod, limit;
+    // Host-width registers: the handlers index memory with them without widening first.
+    std::uint64_t rpc, rsp, rfp, rmethod, limit, room;
     std::uint64_t left = budget;
     bool first = true;
     pendingHalt = Halt::Budget;
     LOAD();
 
-    while (left) {
-        rpc &= 0xFFFF;
-        // The stack stays between its base and the heap's reserve; a method that pushes
-        // without end or pops below its frame is stopped here, before it can do harm.
-        if (rsp - lo > limit - lo) [[unlikely]] SLOW(StackOutOfRange());
-        if constexpr (Traced) {
-            if (!first && breakpoints->test(rpc)) {
-                SAVE();
-                pendingHalt = Halt::Breakpoint;
-                break;
-            }
-            first = false;
-        }
-        --left;
-        switch (static_cast<Vok>(m[rpc])) {
-        case Vok::nop: rpc += 1; break;
-        case Vok::iconst_m1: PUSH(-1); rpc += 1; break;
-        case Vok::iconst_0: PUSH(0); rpc += 1; break;
-        case Vok::iconst_1: PUSH(1); rpc += 1; break;
-        case Vok::iconst_2: PUSH(2); rpc += 1; break;
-        case Vok::iconst_3: PUSH(3); rpc += 1; break;
-        case Vok::iconst_4: PUSH(4); rpc += 1; break;
-        case Vok::iconst_5: PUSH(5); rpc += 1; break;
-        case Vok::bipush: PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; break;
-        case Vok::sipush: PUSH(OPERAND16()); rpc += 3; break;
-        case Vok::iload: PUSH(LoadWord(LOCAL(OPERAND8()))); rpc += 2; break;
-        case Vok::iload_0: PUSH(LoadWord(LOCAL(0))); rpc += 1; break;
-        case Vok::iload_1: PUSH(LoadWord(LOCAL(1))); rpc += 1; break;
-        case Vok::iload_2: PUSH(LoadWord(LOCAL(2))); rpc += 1; break;
-        case Vok::iload_3: PUSH(LoadWord(LOCAL(3))); rpc += 1; break;
-        case Vok::istore: StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; break;
-        case Vok::istore_0: StoreWord(LOCAL(0), POP()); rpc += 1; break;
-        case Vok::istore_1: StoreWord(LOCAL(1), POP()); rpc += 1; break;
-        case Vok::istore_2: StoreWord(LOCAL(2), POP()); rpc += 1; break;
-        case Vok::istore_3: StoreWord(LOCAL(3), POP()); rpc += 1; break;
-        case Vok::ifeq: BRANCH(POP() == 0); break;
-        case Vok::ifne: BRANCH(POP() != 0); break;
-        case Vok::iflt: BRANCH(S16(POP()) < 0); break;
-        case Vok::ifle: BRANCH(S16(POP()) <= 0); break;
-        case Vok::ifgt: BRANCH(S16(POP()) > 0); break;
-        case Vok::ifge: BRANCH(S16(POP()) >= 0); break;
-        case Vok::if_icmpeq: { const auto b = POP(); BRANCH(POP() == b); break; }
-        case Vok::if_icmpne: { const auto b = POP(); BRANCH(POP() != b); break; }
-        case Vok::if_icmplt: { const auto b = S16(POP()); BRANCH(S16(POP()) < b); break; }
-        case Vok::if_icmpge: { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); break; }
-        case Vok::if_icmpgt: { const auto b = S16(POP()); BRANCH(S16(POP()) > b); break; }
-        case Vok::if_icmple: { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); break; }
-        case Vok::if_acmpeq: { const auto b = POP(); BRANCH(POP() == b); break; }
-        case Vok::if_acmpne: { const auto b = POP(); BRANCH(POP() != b); break; }
+#if VOK_THREADED
+    // One jump per handler instead of the switch's single shared one: each opcode's
+    // successor is predicted on its own.
+    void* table[256];
+    std::fill(std::begin(table), std::end(table), &&op_bad);
+#define VOK_LABEL(name) table[static_cast<std::uint8_t>(Vok::name)] = &&op_##name;
+    VOK_OPCODES(VOK_LABEL)
+#undef VOK_LABEL
+#endif
 
-        case Vok::ireturn:
-        case Vok::return_: {
+next:
+    if (!left) goto out;
+    rpc &= 0xFFFF;
+    // The stack stays between its base and the heap's reserve; a method that pushes
+    // without end or pops below its frame is stopped here, before it can do harm.
+    if (rsp - lo > room) [[unlikely]] SLOW(StackOutOfRange());
+    if constexpr (Traced) {
+        if (!first && breakpoints->test(rpc)) {
+            SAVE();
+            pendingHalt = Halt::Breakpoint;
+            goto out;
+        }
+        first = false;
+    }
+    --left;
+#if VOK_THREADED
+    goto *table[m[rpc]];
+    {
+#else
+    switch (static_cast<Vok>(m[rpc])) {
+#endif
+        CASE(nop): rpc += 1; NEXT_SAME_SP();
+        CASE(iconst_m1): PUSH(-1); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_0): PUSH(0); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_1): PUSH(1); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_2): PUSH(2); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_3): PUSH(3); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_4): PUSH(4); rpc += 1; NEXT_PUSHED();
+        CASE(iconst_5): PUSH(5); rpc += 1; NEXT_PUSHED();
+        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; NEXT_PUSHED();
+        CASE(sipush): PUSH(OPERAND16()); rpc += 3; NEXT_PUSHED();
+        CASE(iload): PUSH(LoadWord(LOCAL(OPERAND8()))); rpc += 2; NEXT_PUSHED();
+        CASE(iload_0): PUSH(LoadWord(LOCAL(0))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_1): PUSH(LoadWord(LOCAL(1))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_2): PUSH(LoadWord(LOCAL(2))); rpc += 1; NEXT_PUSHED();
+        CASE(iload_3): PUSH(LoadWord(LOCAL(3))); rpc += 1; NEXT_PUSHED();
+        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; NEXT_POPPED();
+        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; NEXT_POPPED();
+        CASE(ifeq): BRANCH(POP() == 0); NEXT_POPPED();
+        CASE(ifne): BRANCH(POP() != 0); NEXT_POPPED();
+        CASE(iflt): BRANCH(S16(POP()) < 0); NEXT_POPPED();
+        CASE(ifle): BRANCH(S16(POP()) <= 0); NEXT_POPPED();
+        CASE(ifgt): BRANCH(S16(POP()) > 0); NEXT_POPPED();
+        CASE(ifge): BRANCH(S16(POP()) >= 0); NEXT_POPPED();
+        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
+        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
+        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); NEXT_POPPED(); }
+        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); NEXT_POPPED(); }
+        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); NEXT_POPPED(); }
+        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); NEXT_POPPED(); }
+        CASE(if_acmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
+        CASE(if_acmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
+
+        CASE(ireturn):
+        CASE(return_): {
             const bool withValue = m[rpc] == static_cast<std::uint8_t>(Vok::ireturn);
             const std::uint16_t value = withValue ? TOP() : 0;
             const std::uint32_t link = rfp + 2 * LocalWords(rmethod);
@@ -128,9 +181,9 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             rfp = callerFp;
             rmethod = callerMethod;
             if (withValue) PUSH(value);
-            break;
+            NEXT();
         }
-        case Vok::invokevirtual: {
+        CASE(invokevirtual): {
             // The receiver lies below the parameters; a count reaching below the stack's
             // base is a broken image (rsp >= lo here).
             if (OPERAND8() > rsp - lo) SLOW(Fault(m[rpc], rpc));
@@ -139,7 +192,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             const std::uint32_t record = LoadWord(m + receiver) + m[rpc + 2];
             SLOW(Invoke(record, rpc + 3));
         }
-        case Vok::invokestatic: {
+        CASE(invokestatic): {
             const std::uint32_t record = OPERAND16();
             const std::uint32_t parameterWords = VokImage::ParameterWords(m[record + VokImage::kParametersAt]);
             // Natives, too few words for the parameters and no room for the frame go the
@@ -158,138 +211,138 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             rsp = linkAt + 6;
             rmethod = record;
             rpc = LoadWord(m + record + VokImage::kCodeAt);
-            break;
+            NEXT();
         }
-        case Vok::getstatic: PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; break;
-        case Vok::putstatic: StoreWord(m + staticBase + OPERAND16(), POP()); rpc += 3; break;
+        CASE(getstatic): PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; NEXT_PUSHED();
+        CASE(putstatic): StoreWord(m + staticBase + OPERAND16(), POP()); rpc += 3; NEXT_POPPED();
 
-        case Vok::pop: rsp -= 2; rpc += 1; break;
-        case Vok::pop2: rsp -= 4; rpc += 1; break;
-        case Vok::dup: PUSH(TOP()); rpc += 1; break;
-        case Vok::dup_x1: {
+        CASE(pop): rsp -= 2; rpc += 1; NEXT_POPPED();
+        CASE(pop2): rsp -= 4; rpc += 1; NEXT_POPPED();
+        CASE(dup): PUSH(TOP()); rpc += 1; NEXT_PUSHED();
+        CASE(dup_x1): {
             const auto v1 = POP(), v2 = POP();
             PUSH(v1); PUSH(v2); PUSH(v1);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::dup_x2: {
+        CASE(dup_x2): {
             const auto v1 = POP(), v2 = POP(), v3 = POP();
             PUSH(v1); PUSH(v3); PUSH(v2); PUSH(v1);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::dup2: {
+        CASE(dup2): {
             const auto v1 = POP(), v2 = POP();
             PUSH(v2); PUSH(v1); PUSH(v2); PUSH(v1);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::dup2_x1: {
+        CASE(dup2_x1): {
             const auto v1 = POP(), v2 = POP(), v3 = POP();
             PUSH(v2); PUSH(v1); PUSH(v3); PUSH(v2); PUSH(v1);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::dup2_x2: {
+        CASE(dup2_x2): {
             const auto v1 = POP(), v2 = POP(), v3 = POP(), v4 = POP();
             PUSH(v2); PUSH(v1); PUSH(v4); PUSH(v3); PUSH(v2); PUSH(v1);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::swap: {
+        CASE(swap): {
             const auto v1 = POP(), v2 = POP();
             PUSH(v1); PUSH(v2);
             rpc += 1;
-            break;
+            NEXT();
         }
-        case Vok::iadd:
+        CASE(iadd):
             carryA = LoadWord(m + rsp - 4); carryB = TOP(); carrySubtract = false;
             BINARY(a + b);
-            break;
-        case Vok::isub:
+            NEXT_POPPED();
+        CASE(isub):
             carryA = LoadWord(m + rsp - 4); carryB = TOP(); carrySubtract = true;
             BINARY(a - b);
-            break;
-        case Vok::ineg: SET_TOP(-S16(TOP())); rpc += 1; break;
-        case Vok::ior: BINARY(a | b); break;
-        case Vok::iand: BINARY(a & b); break;
-        case Vok::ixor: BINARY(a ^ b); break;
-        case Vok::ishl: BINARY(static_cast<std::uint32_t>(a) << (b & 31)); break;
-        case Vok::ishr: BINARY(a >> ((b & 31) > 15 ? 15 : (b & 31))); break;
-        case Vok::iushr: BINARY(static_cast<std::uint32_t>(static_cast<std::uint16_t>(a)) >> (b & 31)); break;
-        case Vok::i2b: SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; break;
-        case Vok::imul: BINARY(a * b); break;
-        case Vok::idiv:
+            NEXT_POPPED();
+        CASE(ineg): SET_TOP(-S16(TOP())); rpc += 1; NEXT_SAME_SP();
+        CASE(ior): BINARY(a | b); NEXT_POPPED();
+        CASE(iand): BINARY(a & b); NEXT_POPPED();
+        CASE(ixor): BINARY(a ^ b); NEXT_POPPED();
+        CASE(ishl): BINARY(static_cast<std::uint32_t>(a) << (b & 31)); NEXT_POPPED();
+        CASE(ishr): BINARY(a >> ((b & 31) > 15 ? 15 : (b & 31))); NEXT_POPPED();
+        CASE(iushr): BINARY(static_cast<std::uint32_t>(static_cast<std::uint16_t>(a)) >> (b & 31)); NEXT_POPPED();
+        CASE(i2b): SET_TOP(static_cast<std::int8_t>(TOP())); rpc += 1; NEXT_SAME_SP();
+        CASE(imul): BINARY(a * b); NEXT_POPPED();
+        CASE(idiv):
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a / b);
-            break;
-        case Vok::irem:
+            NEXT_POPPED();
+        CASE(irem):
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
-            break;
-        case Vok::goto_: rpc += static_cast<std::uint32_t>(S16(OPERAND16())); break;
+            NEXT_POPPED();
+        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
 
-        case Vok::arraylength: {
+        CASE(arraylength): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + 2));
             rpc += 1;
-            break;
+            NEXT_SAME_SP();
         }
-        case Vok::athrow: {
+        CASE(athrow): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SLOW(Throw(ref, rpc));
         }
-        case Vok::checkcast: rpc += 3; break;   // the image names no class to check
-        case Vok::instanceof: {
+        CASE(checkcast): rpc += 3; NEXT_SAME_SP();   // the image names no class to check
+        CASE(instanceof): {
             const std::uint32_t ref = TOP();
             SET_TOP(ref != kNull && IsInstance(LoadWord(m + ref), OPERAND16()) ? 1 : 0);
             rpc += 3;
-            break;
+            NEXT();
         }
-        case Vok::wide: {
+        CASE(wide): {
             const std::uint32_t index = LoadWord(m + rpc + 2);
             switch (static_cast<Vok>(m[rpc + 1])) {
-            case Vok::iload: PUSH(LoadWord(LOCAL(index))); rpc += 4; break;
-            case Vok::istore: StoreWord(LOCAL(index), POP()); rpc += 4; break;
-            case Vok::ret: rpc = LoadWord(LOCAL(index)); break;
+            case Vok::iload: PUSH(LoadWord(LOCAL(index))); rpc += 4; NEXT();
+            case Vok::istore: StoreWord(LOCAL(index), POP()); rpc += 4; NEXT();
+            case Vok::ret: rpc = LoadWord(LOCAL(index)); NEXT();
             case Vok::iinc: {
                 std::uint8_t* local = LOCAL(index);
                 carryA = LoadWord(local); carryB = LoadWord(m + rpc + 4); carrySubtract = false;
                 StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
                 rpc += 6;
-                break;
+                NEXT_SAME_SP();
             }
             default: SLOW(Fault(m[rpc + 1], rpc));
             }
-            break;
+            NEXT();
         }
-        case Vok::iinc: {
+        CASE(iinc): {
             std::uint8_t* local = LOCAL(OPERAND8());
             carryA = LoadWord(local);
             carryB = static_cast<std::uint16_t>(static_cast<std::int8_t>(m[rpc + 2]));
             carrySubtract = false;
             StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
             rpc += 3;
-            break;
+            NEXT_SAME_SP();
         }
-        case Vok::getfield: {
+        CASE(getfield): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
             SET_TOP(LoadWord(m + ref + OPERAND16()));
             rpc += 3;
-            break;
+            NEXT_SAME_SP();
         }
-        case Vok::putfield: {
+        CASE(putfield): {
             const std::uint32_t ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
             StoreWord(m + ref + OPERAND16(), TOP());
             rsp -= 4;
             rpc += 3;
-            break;
+            NEXT();
         }
-        case Vok::new_: {
+        CASE(new_): {
             const std::uint32_t classOffset = OPERAND16();
             std::uint32_t address = 0;
             SAVE();
@@ -298,10 +351,10 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             StoreWord(m + address, static_cast<std::uint16_t>(classOffset));
             PUSH(address);
             rpc += 3;
-            break;
+            NEXT();
         }
-        case Vok::newarray:
-        case Vok::anewarray: {
+        CASE(newarray):
+        CASE(anewarray): {
             const std::int32_t count = S16(TOP());
             if (count < 0) VM_ERROR(kNegativeArraySize);
             const bool isNewarray = m[rpc] == static_cast<std::uint8_t>(Vok::newarray);
@@ -314,61 +367,61 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             StoreWord(m + address + 2, static_cast<std::uint16_t>(count));
             SET_TOP(address);
             rpc += isNewarray ? 2 : 3;
-            break;
+            NEXT();
         }
-        case Vok::iaload: {
+        CASE(iaload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             rsp -= 2;
             SET_TOP(LoadWord(m + ref + 4 + 2 * index));
             rpc += 1;
-            break;
+            NEXT_POPPED();
         }
-        case Vok::iastore: {
+        CASE(iastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             StoreWord(m + ref + 4 + 2 * index, TOP());
             rsp -= 6;
             rpc += 1;
-            break;
+            NEXT_POPPED();
         }
-        case Vok::baload: {
+        CASE(baload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             rsp -= 2;
             SET_TOP(static_cast<std::int8_t>(m[ref + 4 + index]));
             rpc += 1;
-            break;
+            NEXT_POPPED();
         }
-        case Vok::bastore: {
+        CASE(bastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
             rsp -= 6;
             rpc += 1;
-            break;
+            NEXT_POPPED();
         }
-        case Vok::ldc: PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; break;
-        case Vok::ldc_w: PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; break;
-        case Vok::jsr:
+        CASE(ldc): PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; NEXT_PUSHED();
+        CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT_PUSHED();
+        CASE(jsr):
             PUSH(rpc + 3);
             rpc += static_cast<std::uint32_t>(S16(OPERAND16()));
-            break;
-        case Vok::ret: rpc = LoadWord(LOCAL(OPERAND8())); break;
-        case Vok::tableswitch: {
+            NEXT();
+        CASE(ret): rpc = LoadWord(LOCAL(OPERAND8())); NEXT();
+        CASE(tableswitch): {
             const std::int32_t key = S16(POP());
             const std::int32_t low = S16(LoadWord(m + rpc + 3));
             const std::int32_t span = LoadWord(m + rpc + 5);
             const std::int32_t k = key - low;
             const std::uint32_t at = (k >= 0 && k <= span) ? rpc + 7 + 2 * static_cast<std::uint32_t>(k) : rpc + 1;
             rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
-            break;
+            NEXT();
         }
-        case Vok::lookupswitch: {
+        CASE(lookupswitch): {
             const std::uint16_t key = POP();
             const std::uint32_t pairs = LoadWord(m + rpc + 3);
             std::uint32_t at = rpc + 1;
@@ -384,20 +437,25 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
             // an image's 65535 pairs cannot make a slice last for seconds.
             left -= std::min<std::uint64_t>(left, k / kScansPerInstruction);
             rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
-            break;
+            NEXT();
         }
+#if VOK_THREADED
+    op_invokeinterface:
+    op_ldc2_w:
+    op_bad:
+#else
         default:
+#endif
             // invokeinterface, ldc2_w, and bytes that are no VOK opcode at all.
             SLOW(Fault(m[rpc], rpc));
         }
-        continue;
 
-    resume:
-        LOAD();
-        left -= std::min(left, extraWork / kScansPerInstruction);
-        extraWork = 0;
-        if (pendingHalt != Halt::Budget) break;
-    }
+resume:
+    LOAD();
+    left -= std::min(left, extraWork / kScansPerInstruction);
+    extraWork = 0;
+    if (pendingHalt == Halt::Budget) goto next;
+out:
     if (pendingHalt == Halt::Budget) SAVE();
     const std::uint64_t ran = budget - left;
     executed += ran;

@@ -268,6 +268,48 @@ TEST(MachineFaults, EndlessPushingAndPoppingStopWithoutHarm)
     EXPECT_EQ(RunImageDirect(popper.bytes).outcome, Outcome::BadOpcode);
 }
 
+// Every instruction that only pushes or only pops, repeated without end: the stack is
+// checked after each of them, so the run stops with the stack pointer just past the
+// heap's reserve or just below the stack's base, never out in the heap or the image.
+TEST(MachineFaults, EveryPushingOrPoppingInstructionIsStoppedAtTheStacksEnds)
+{
+    struct {
+        const char* name;
+        std::vector<std::uint8_t> op;
+    } cases[] = {
+        {"iconst_m1", {V(Vok::iconst_m1)}}, {"iconst_0", {V(Vok::iconst_0)}}, {"iconst_5", {V(Vok::iconst_5)}},
+        {"bipush", {V(Vok::bipush), 1}}, {"sipush", {V(Vok::sipush), 0, 1}}, {"iload", {V(Vok::iload), 1}},
+        {"iload_0", {V(Vok::iload_0)}}, {"iload_1", {V(Vok::iload_1)}}, {"iload_2", {V(Vok::iload_2)}},
+        {"iload_3", {V(Vok::iload_3)}}, {"getstatic", {V(Vok::getstatic), 0, 0}}, {"dup", {V(Vok::dup)}},
+        {"ldc", {V(Vok::ldc), 0}}, {"ldc_w", {V(Vok::ldc_w), 0, 0}}, {"dup2", {V(Vok::dup2)}},
+        {"wide iload", {V(Vok::wide), V(Vok::iload), 0, 1}},
+        {"istore", {V(Vok::istore), 1}}, {"istore_0", {V(Vok::istore_0)}}, {"istore_3", {V(Vok::istore_3)}},
+        {"ifeq", {V(Vok::ifeq), 0, 3}}, {"ifne", {V(Vok::ifne), 0, 3}}, {"iflt", {V(Vok::iflt), 0, 3}},
+        {"ifle", {V(Vok::ifle), 0, 3}}, {"ifgt", {V(Vok::ifgt), 0, 3}}, {"ifge", {V(Vok::ifge), 0, 3}},
+        {"if_icmpeq", {V(Vok::if_icmpeq), 0, 3}}, {"if_icmpne", {V(Vok::if_icmpne), 0, 3}},
+        {"if_icmplt", {V(Vok::if_icmplt), 0, 3}}, {"if_icmpge", {V(Vok::if_icmpge), 0, 3}},
+        {"if_icmpgt", {V(Vok::if_icmpgt), 0, 3}}, {"if_icmple", {V(Vok::if_icmple), 0, 3}},
+        {"if_acmpeq", {V(Vok::if_acmpeq), 0, 3}}, {"if_acmpne", {V(Vok::if_acmpne), 0, 3}},
+        {"putstatic", {V(Vok::putstatic), 0, 0}}, {"pop", {V(Vok::pop)}}, {"pop2", {V(Vok::pop2)}},
+        {"iadd", {V(Vok::iadd)}}, {"isub", {V(Vok::isub)}}, {"ior", {V(Vok::ior)}}, {"iand", {V(Vok::iand)}},
+        {"ixor", {V(Vok::ixor)}}, {"ishl", {V(Vok::ishl)}}, {"ishr", {V(Vok::ishr)}}, {"iushr", {V(Vok::iushr)}},
+        {"imul", {V(Vok::imul)}}, {"wide istore", {V(Vok::wide), V(Vok::istore), 0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> code = c.op;
+        const int back = -static_cast<int>(c.op.size());
+        code.insert(code.end(), {V(Vok::goto_), static_cast<std::uint8_t>(back >> 8), static_cast<std::uint8_t>(back)});
+        TinyImage image(code);
+        VirtualBoard board;
+        QuietIo io;
+        VokMachine machine(board, io);
+        machine.Load(image.bytes);
+        EXPECT_EQ(machine.Run(1'000'000), VokMachine::Halt::BadOpcode) << c.name;
+        EXPECT_GE(machine.Sp(), machine.StackBase() - 8) << c.name;
+        EXPECT_LE(machine.Sp(), machine.HeapPointer() - 16) << c.name;
+    }
+}
+
 // Built-in errors and exhaustion with the real class library, caught and uncaught.
 TEST(MachineErrors, StackAndHeapExhaustionRaiseOutOfMemoryError)
 {
