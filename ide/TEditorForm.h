@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class TBoardForm;
 class CQIDESource;
 class CVOKLinker;
 class LinkThread;
@@ -71,6 +72,7 @@ struct TForms {
     TIdentifyForm* IdentifyForm = nullptr;
     TProgressForm* ProgressForm = nullptr;
     TDataViewForm* DataViewForm = nullptr;
+    TBoardForm* BoardForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -290,6 +292,11 @@ private:
     void JogIntoExecute();
     void ShowDebuggerExecute();
     void ShowMessageExecute();
+    void ShowBoardExecute();
+    // The board window follows the current connection: the simulated module's board, or
+    // none; shown when asked. The simulated module's time as the options say.
+    void AttachBoard(bool show);
+    static void ApplySimRealTime();
     void ExitDebuggerExecute();
     void ClearBreakpoints();
     void RemoveCurrentLineMark();

@@ -9,6 +9,7 @@
 //
 // The PC side may be used from any one thread at a time; destroying the module stops
 // its thread. The EEPROM survives resets, and with an EEPROM file it survives the process.
+// The board is seen and its pins driven through the view (see BoardView.h).
 #pragma once
 
 #include "SimLine.h"
@@ -16,10 +17,13 @@
 #include <memory>
 #include <string>
 
+class BoardView;
+
 struct SimulatedModuleOptions {
     std::string eepromFile;   // empty: the EEPROM lives in memory only
-    bool realTime = false;
+    bool realTime = false;    // for a view the module makes; a view given keeps its own
     int baud = 0;             // 0: bytes travel at once
+    std::shared_ptr<BoardView> view;   // null: the module's own
 };
 
 std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});
