@@ -78,7 +78,7 @@ TBoardForm::TBoardForm(QWidget* parent) : QWidget(parent, Qt::Window), placement
     setWindowTitle("Board");
     setObjectName("BoardForm");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    resize(760, 400);
+    resize(760, 480);
 
     Clock = new QLabel(this);
     Clock->setObjectName("Clock");
@@ -252,7 +252,7 @@ void TBoardForm::ShowPeripherals(const BoardSnapshot& s)
             const int total = slot.a + slot.b;
             bar->setValue(slot.kind == Kind::Dac ? std::clamp(slot.level, 0, 255) : total > 0 ? 100 * slot.a / total : 0);
         } else if (auto* label = qobject_cast<QLabel*>(value)) {
-            label->setText(QString("%1 baud").arg(slot.a));
+            label->setText(QString("%1 baud").arg(slot.a * 100));   // the speed counts hundreds
         }
     }
 }

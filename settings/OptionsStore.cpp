@@ -51,8 +51,8 @@ void PlaceDefaults()
         {"DebugLeft", mainWidth + 1}, {"DebugTop", 1}, {"DebugWidth", 373}, {"DebugHeight", 337},
         {"MessageLeft", mainWidth + 1}, {"MessageTop", 345}, {"MessageWidth", 373},
         {"MessageHeight", 277},
-        {"BoardLeft", mainWidth - 759}, {"BoardTop", mainHeight - 399}, {"BoardWidth", 760},
-        {"BoardHeight", 400}};
+        {"BoardLeft", mainWidth - 759}, {"BoardTop", mainHeight - 479}, {"BoardWidth", 760},
+        {"BoardHeight", 480}};
     for (const auto& [name, value] : values)
         Place(name, value);
 }
