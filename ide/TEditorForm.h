@@ -110,6 +110,11 @@ public:
     // The compiler's time limit; tests shorten it.
     std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
     std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set
+    // The board window follows the current connection: the simulated module's board, or
+    // none; shown when asked.
+    void AttachBoard(bool show);
+    // The simulated module's time as the options say (virtual in test mode).
+    static void ApplySimRealTime();
     // Text from the module's program, for the terminal window (any thread).
     void AppendText(const std::string& text);
     // Files handed over by a second start: arguments[0] is that program.
@@ -293,10 +298,6 @@ private:
     void ShowDebuggerExecute();
     void ShowMessageExecute();
     void ShowBoardExecute();
-    // The board window follows the current connection: the simulated module's board, or
-    // none; shown when asked. The simulated module's time as the options say.
-    void AttachBoard(bool show);
-    static void ApplySimRealTime();
     void ExitDebuggerExecute();
     void ClearBreakpoints();
     void RemoveCurrentLineMark();

@@ -89,6 +89,20 @@ TEST_F(BoardFormTest, ChangesReachTheWindowAndARealModuleLeavesItEmpty)
 
 using BoardWindow = BuildFixture;
 
+TEST_F(BoardWindow, TheSimulatedModuleKeepsRealTimeAsTheOptionsSayExceptInTestMode)
+{
+    struct Case {
+        bool option, testMode, realTime;
+    } const cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        Options.SimRealTime = c.option;
+        Options.testMode = c.testMode;
+        TEditorForm::ApplySimRealTime();
+        EXPECT_EQ(SharedSimulatedBoard()->RealTime(), c.realTime) << c.option << c.testMode;
+    }
+    Options.testMode = false;
+}
+
 TEST_F(BoardWindow, ProgramOnTheSimulatedModuleShowsItsBoard)
 {
     Trigger("ShowBoard");
