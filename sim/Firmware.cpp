@@ -153,8 +153,12 @@ void Firmware::RunSlice()
     if (WaitForWallClock()) return;
     pauseRequested = false;
     inMachine = true;
+    const std::uint64_t sliceStart = board.Now();
     const VokMachine::Halt halt = machine.Run(kSlice);
     inMachine = false;
+    // Instructions run at full speed even in real time: a slice that neither waited nor
+    // read the clock is not paced.
+    if (halt == VokMachine::Halt::Budget) paceVirtual += board.Now() - sliceStart;
     if (discardProgram) {
         discardProgram = false;
         Load({});

@@ -112,7 +112,8 @@ private:
     int lateCharacter = -1;          // an answer that came after its poll gave up
     bool lastPollEmpty = false;      // the PC answered the last poll: nothing typed
 
-    // Real-time pacing: wall clock and virtual time when the program last started running.
+    // Real-time pacing: wall clock and virtual time when the program last started running,
+    // the virtual time moved on by the slices that were not paced.
     IModuleSide::Clock::time_point paceWall;
     std::uint64_t paceVirtual = 0;
     bool pacing = false;             // the last slice kept real time

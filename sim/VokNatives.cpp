@@ -79,9 +79,11 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
         StoreWord(&mem[sp], static_cast<std::uint16_t>(call.result));
         sp += 2;
     }
-    // A wait on a module that keeps real time ends the slice, so that the wall clock
-    // catches up before the program goes on (a blink is seen to blink).
-    if (board.Now() - startedAt >= kPacedWait && pendingHalt == Halt::Budget && io.KeepsRealTime())
+    // A wait, or a look at the clock, on a module that keeps real time ends the slice, so
+    // that the wall clock catches up before the program goes on (a blink is seen to
+    // blink, a timer takes its time).
+    const bool paced = board.Now() - startedAt >= kPacedWait || call.number == latch;
+    if (paced && pendingHalt == Halt::Budget && io.KeepsRealTime())
         pendingHalt = Halt::Pause;
 }
 

@@ -126,4 +126,18 @@ TEST(BoardView, RealTimeTakesTheWaitVirtualTimeOnlyCountsIt)
     EXPECT_LT(took[0], took[1]);
 }
 
+// In real time the timer takes its time too, but instructions run at full speed: the
+// module's clock runs ahead of the wall clock while the program only computes.
+TEST(BoardView, RealTimeKeepsTheTimerButNotTheInstructionsToTheWallClock)
+{
+    ViewedModule module(true);
+    const auto started = std::chrono::steady_clock::now();
+    module.Start("TimerThenCount");
+    EXPECT_EQ(module.TextUntilStop(), "timed\ncounted\n");
+    const auto took = std::chrono::steady_clock::now() - started;
+    const auto virtualTime = std::chrono::microseconds(module.SampleAfterStop().micros);
+    EXPECT_GE(took, 300ms) << "the timer's wait was taken";
+    EXPECT_LT(took, virtualTime) << "the computing was not held to the wall clock";
+}
+
 } // namespace
