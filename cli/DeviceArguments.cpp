@@ -1,9 +1,11 @@
 #include "DeviceArguments.h"
 
 #include "ArgumentReader.h"
+#include "BoardView.h"
 #include "ClassPath.h"
 #include "OptionsStore.h"
 #include "PortList.h"
+#include "SimLine.h"
 #include "tOptions.h"
 
 #include <algorithm>
@@ -22,6 +24,8 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
             if (!a.Value(out.classPath, "a path")) return 2;
         } else if (a.Is({"--port"})) {
             if (!a.Value(out.portName, "a port name")) return 2;
+        } else if (a.Is({"--real-time"})) {
+            SharedSimulatedBoard()->SetRealTime(true);
         } else if (a.Is({"--debug-com"})) {
             if (!a.Value(level, "a level")) return 2;
             Options.debugComLevel = std::atoi(level.c_str());

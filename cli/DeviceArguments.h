@@ -1,5 +1,5 @@
 // What brelk run and brelk debug share before they reach the module: their arguments
-// (a main class, --classpath, --port, --debug-com) and the choice of port.
+// (a main class, --classpath, --port, --debug-com, --real-time) and the choice of port.
 #pragma once
 
 #include "Commands.h"
@@ -15,7 +15,8 @@ inline constexpr const char* kDeviceOptionsUsage =
     "  --port NAME        the port: /dev/ttyUSB0, rfc2217://host:port or sim. Without it\n"
     "                     the known ports of the IDE's options are searched, and the\n"
     "                     simulated module is used when no module answers there.\n"
-    "  --debug-com LEVEL  serial traces on stderr: 1 operations, 2 received bytes, 3 all\n";
+    "  --debug-com LEVEL  serial traces on stderr: 1 operations, 2 received bytes, 3 all\n"
+    "  --real-time        on the simulated module, delays and timers take their real time\n";
 
 struct TDeviceArguments {
     std::string mainClass;   // internal name, resolved against the class path
@@ -25,7 +26,7 @@ struct TDeviceArguments {
 
 // Reads the arguments of `brelk <command>`. Returns -1 to go on; otherwise the exit
 // status: 0 after --help (usage on stdout), 2 after a usage mistake (told on stderr).
-// --debug-com sets the option at once.
+// --debug-com sets the option at once; --real-time sets the simulated module's time.
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out);
 
 // The options a device command runs with: the IDE's known ports when no port was named

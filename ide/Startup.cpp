@@ -13,6 +13,7 @@
 #include "TOptionsForm.h"
 #include "TestMode.h"
 #include "TProgressForm.h"
+#include "TBoardForm.h"
 #include "TDataViewForm.h"
 #include "TProjectOptionsForm.h"
 #include "TSearchForm.h"
@@ -66,6 +67,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
     forms.ProgressForm = new TProgressForm(&editor);
     forms.DataViewForm = new TDataViewForm(&editor);
+    forms.BoardForm = new TBoardForm(&editor);
     forms.DataViewForm->SetActions({editor.Action("Run"), editor.Action("Stop"), nullptr, editor.Action("StepInto"),
                                     editor.Action("StepOver"), nullptr, editor.Action("ToggleBreakpoint"),
                                     editor.Action("Reset"), nullptr, editor.Action("ShowMessage")});

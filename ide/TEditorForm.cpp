@@ -13,6 +13,7 @@
 #include "TMessageForm.h"
 #include "TModuleSession.h"
 #include "TProgressForm.h"
+#include "TBoardForm.h"
 #include "TDataViewForm.h"
 #include "TEditorFormDebugOwner.h"
 #include "TSXComm.h"
@@ -328,6 +329,7 @@ void TEditorForm::CreateActions()
         {"JogInto", "Jog", "Continuous perform a step into", {}, nullptr, [this] { JogIntoExecute(); }},
         {"ShowDebugger", "Show Debug Window", "Show the debug window", {}, nullptr, [this] { ShowDebuggerExecute(); }},
         {"ShowMessage", "Messages", "Show the message window", {}, nullptr, [this] { ShowMessageExecute(); }},
+        {"ShowBoard", "Board", "Show the simulated module's board", {}, nullptr, [this] { ShowBoardExecute(); }},
         {"ExitDebugger", "Exit Debugger", "Close the debugger", {}, nullptr, [this] { ExitDebuggerExecute(); }},
         {"OpenHelp", "Help", "Get help for the current file", QKeySequence("F1"), "help", [this] { OpenHelpExecute(); }},
         {"About", "About...", "Find out about the program", {}, "about", [this] { AboutExecute(); }},
@@ -403,7 +405,7 @@ void TEditorForm::CreateMenus()
                        "Identify", "TestCon", "", "MakeProject", "SelectProject",
                        "ProjectOptions", "", "SaveDesktop", "GlobalOptions"});
     fill(DebugMenu, {"ToggleBreakpoint", "", "Run", "RunToCursor", "Stop", "StepInto", "StepOver", "Reset", "",
-                     "ShowDebugger", "ShowMessage", "", "ExitDebugger"});
+                     "ShowDebugger", "ShowMessage", "ShowBoard", "", "ExitDebugger"});
     fill(HelpMenu, {"OpenHelp", "", "About"});
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuClick(); });
 
@@ -476,6 +478,7 @@ void TEditorForm::ActionListUpdate()
     // Breakpoints need the tables of a linked program.
     Action("ToggleBreakpoint")->setEnabled(file != nullptr && !building && session->Linker() != nullptr);
     Action("ShowMessage")->setEnabled(true);
+    Action("ShowBoard")->setEnabled(true);
     Action("ExitDebugger")->setEnabled(connection && !building);
     // A build reads the options on its thread: they stay as they are until it ends.
     Action("GlobalOptions")->setEnabled(!building);
@@ -728,6 +731,8 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
     else if (forms.MessageForm && forms.MessageForm->PlaceWindow(valueName, value))
         return;
     else if (forms.DataViewForm && forms.DataViewForm->PlaceWindow(valueName, value))
+        return;
+    else if (forms.BoardForm && forms.BoardForm->PlaceWindow(valueName, value))
         return;
     else {
         placement[valueName] = value;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class TBoardForm;
 class CQIDESource;
 class CVOKLinker;
 class LinkThread;
@@ -71,6 +72,7 @@ struct TForms {
     TIdentifyForm* IdentifyForm = nullptr;
     TProgressForm* ProgressForm = nullptr;
     TDataViewForm* DataViewForm = nullptr;
+    TBoardForm* BoardForm = nullptr;
 };
 
 class TEditorForm : public QMainWindow, public IStatusSink, public IWindowPlacement {
@@ -108,6 +110,11 @@ public:
     // The compiler's time limit; tests shorten it.
     std::chrono::milliseconds compileTimeLimit = CompilerRunner::kTimeLimit;
     std::unique_ptr<TWarmCompiler> warmCompiler;   // made at the first compile unless set
+    // The board window follows the current connection: the simulated module's board, or
+    // none; shown when asked.
+    void AttachBoard(bool show);
+    // The simulated module's time as the options say (virtual in test mode).
+    static void ApplySimRealTime();
     // Text from the module's program, for the terminal window (any thread).
     void AppendText(const std::string& text);
     // Files handed over by a second start: arguments[0] is that program.
@@ -290,6 +297,7 @@ private:
     void JogIntoExecute();
     void ShowDebuggerExecute();
     void ShowMessageExecute();
+    void ShowBoardExecute();
     void ExitDebuggerExecute();
     void ClearBreakpoints();
     void RemoveCurrentLineMark();

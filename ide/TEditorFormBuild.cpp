@@ -13,6 +13,7 @@
 #include "TSXComm.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
+#include "PortList.h"
 #include "TDataViewForm.h"
 #include "TProgressForm.h"
 #include "TQIDETabControl.h"
@@ -169,6 +170,7 @@ void TEditorForm::StartWorker(bool debug, bool skipDownload)
     WaitForWorker();
     EndDebug();
     forms.MessageForm->ClearTerminal();
+    ApplySimRealTime();
     sourceEdited = false;
 
     if (!warmCompiler)
@@ -205,6 +207,7 @@ void TEditorForm::WorkerFinished(LinkThread* finished, bool debug)
     worker = nullptr;
     session->AttachReceive();
     if (buildSucceeded) {
+        AttachBoard(session->Connection() && session->Connection()->PortName() == kSimPortName);
         if (debug && startDebugSession) {
             try {
                 startDebugSession();

@@ -5,16 +5,22 @@
 
 #include "TDataViewForm.h"
 
+#include "BoardView.h"
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
 #include "ErrorTable.h"
 #include "InstallDir.h"
+#include "PortList.h"
+#include "SimLine.h"
+#include "TBoardForm.h"
 #include "TErrorWindow.h"
 #include "TMessageForm.h"
+#include "TModuleSession.h"
 #include "TOptionsForm.h"
 #include "TProjectOptionsForm.h"
 #include "TQIDETabControl.h"
+#include "TSXComm.h"
 #include "TSearchForm.h"
 #include "TSplashForm.h"
 #include "TStatusItem.h"
@@ -276,6 +282,7 @@ void TEditorForm::AboutExecute()
 void TEditorForm::GlobalOptionsExecute()
 {
     forms.OptionsForm->exec();
+    ApplySimRealTime();
 }
 
 void TEditorForm::MakeProjectExecute()
@@ -320,6 +327,8 @@ void TEditorForm::SaveDesktopExecute()
     forms.MessageForm->ReadPlacement(placement);
     if (forms.DataViewForm)
         forms.DataViewForm->ReadPlacement(placement);
+    if (forms.BoardForm)
+        forms.BoardForm->ReadPlacement(placement);
     for (const std::string& name : PlacementValueNames())
         if (auto found = placement.find(name); found != placement.end())
             WriteOptionInteger(name, found->second);
@@ -385,6 +394,28 @@ void TEditorForm::EditorContextMenu(const QPoint& position)
 void TEditorForm::ShowMessageExecute()
 {
     forms.MessageForm->ShowWindow();
+}
+
+void TEditorForm::ShowBoardExecute()
+{
+    AttachBoard(true);
+}
+
+void TEditorForm::AttachBoard(bool show)
+{
+    if (!forms.BoardForm)
+        return;
+    const TSXComm* connection = session->Connection();
+    const bool onSim = connection && connection->PortName() == kSimPortName;
+    forms.BoardForm->Attach(onSim ? SharedSimulatedBoard() : nullptr);
+    if (show)
+        forms.BoardForm->ShowWindow();
+}
+
+void TEditorForm::ApplySimRealTime()
+{
+    // The test mode checks programs: their waits need not take real time.
+    SharedSimulatedBoard()->SetRealTime(Options.SimRealTime && !Options.testMode);
 }
 
 void TEditorForm::AppendText(const std::string& text)

@@ -50,7 +50,9 @@ void PlaceDefaults()
         {"MainLeft", 1}, {"MainTop", 1}, {"MainWidth", mainWidth}, {"MainHeight", mainHeight},
         {"DebugLeft", mainWidth + 1}, {"DebugTop", 1}, {"DebugWidth", 373}, {"DebugHeight", 337},
         {"MessageLeft", mainWidth + 1}, {"MessageTop", 345}, {"MessageWidth", 373},
-        {"MessageHeight", 277}};
+        {"MessageHeight", 277},
+        {"BoardLeft", mainWidth - 759}, {"BoardTop", mainHeight - 479}, {"BoardWidth", 760},
+        {"BoardHeight", 480}};
     for (const auto& [name, value] : values)
         Place(name, value);
 }
@@ -67,7 +69,8 @@ const std::vector<std::string>& PlacementValueNames()
     static const std::vector<std::string> names = {
         "MainLeft", "MainTop", "MainWidth", "MainHeight",
         "DebugLeft", "DebugTop", "DebugWidth", "DebugHeight",
-        "MessageLeft", "MessageTop", "MessageWidth", "MessageHeight"};
+        "MessageLeft", "MessageTop", "MessageWidth", "MessageHeight",
+        "BoardLeft", "BoardTop", "BoardWidth", "BoardHeight"};
     return names;
 }
 
@@ -162,6 +165,9 @@ void LoadOptions()
                 break;
             Options.ValidPorts[static_cast<std::size_t>(i)] = ReadOptionString(name);
         }
+        // Stored by later versions only: a store without it keeps the default.
+        if (Store().contains(Key("SimRealTime")))
+            Options.SimRealTime = ReadOptionInteger("SimRealTime") != 0;
         Options.OpenDialogPath = ReadOptionString("OpenDialogPath");
         Options.SaveDialogPath = ReadOptionString("SaveDialogPath");
         for (int j = 0; j < kRecentFileCount; ++j)
@@ -185,6 +191,7 @@ void SaveOptions()
     WriteOptionInteger("NumValidPorts", static_cast<int>(Options.ValidPorts.size()));
     for (std::size_t i = 0; i < Options.ValidPorts.size(); ++i)
         WriteOptionString(Indexed("ValidPort", static_cast<int>(i)), Options.ValidPorts[i]);
+    WriteOptionInteger("SimRealTime", Options.SimRealTime ? 1 : 0);
     WriteOptionString("OpenDialogPath", Options.OpenDialogPath);
     WriteOptionString("SaveDialogPath", Options.SaveDialogPath);
     // An empty slot leaves the older stored name in place.

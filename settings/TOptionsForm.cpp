@@ -149,8 +149,11 @@ QWidget* TOptionsForm::DebuggerPage()
     portRow->addWidget(new QLabel("Serial Port", page));
     portRow->addWidget(SerialPort, 1);
     portRow->addWidget(Auto);
+    SimRealTime = new QCheckBox("Simulated module keeps real time", page);
+    SimRealTime->setToolTip("Let delays and timers on the port sim take as long as on the module");
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(portRow);
+    layout->addWidget(SimRealTime);
     layout->addWidget(VOKDebug);
     layout->addStretch();
     return page;
@@ -205,6 +208,7 @@ void TOptionsForm::FillFields(const tOptions& o)
             selected = static_cast<int>(i) + 1;   // the last equal row wins
     }
     SerialPort->setCurrentIndex(selected);
+    SimRealTime->setChecked(o.SimRealTime);
 }
 
 bool TOptionsForm::OkClick()
@@ -237,6 +241,7 @@ bool TOptionsForm::OkClick()
     o.ValidPorts.clear();
     for (int row = 1; row < SerialPort->count() && row <= kMaxValidPorts; ++row)
         o.ValidPorts.push_back(SerialPort->itemText(row).toStdString());
+    o.SimRealTime = SimRealTime->isChecked();
     SaveOptions();
     return true;
 }

@@ -48,6 +48,7 @@ public:
     QToolButton* CompilerBrowse;
     QComboBox* SerialPort;
     QPushButton* Auto;
+    QCheckBox* SimRealTime;
     QGroupBox* VOKDebug;
     QCheckBox* debugLinker;
     QCheckBox* debugLineTranslate;

@@ -20,6 +20,7 @@ void SetDefaultOptionFields(tOptions& o, const std::string& installDir,
     std::vector<std::string> kept(
         ports.begin(), ports.begin() + std::min<std::size_t>(ports.size(), kMaxValidPorts));
     o.ValidPorts = std::move(kept);
+    o.SimRealTime = true;
     o.SingleStep = false;
     o.debugComLevel = 0;
     o.debugLinker = o.debugLineTranslate = o.debugStepping = o.debugClassLoader = false;

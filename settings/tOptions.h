@@ -22,6 +22,7 @@ struct tOptions {
     std::string OpenDialogPath;
     std::string SaveDialogPath;
     std::vector<std::string> ValidPorts;   // the known ports, at most kMaxValidPorts
+    bool SimRealTime = true;    // the simulated module's time follows the clock
     int debugComLevel = 0;
     bool debugLinker = false;
     bool debugLineTranslate = false;

@@ -33,7 +33,8 @@ void PutLe16(std::vector<std::uint8_t>& out, int v)
 } // namespace
 
 Firmware::Firmware(IModuleSide& line_, FirmwareOptions options_)
-    : line(line_), options(std::move(options_)), machine(board, *this)
+    : line(line_), options(std::move(options_)),
+      view(options.view ? options.view : std::make_shared<BoardView>()), machine(board, *this)
 {
     LoadEepromFile();
     resetsSeen = line.Resets();
@@ -70,6 +71,8 @@ void Firmware::SaveEeprom()
 void Firmware::Main()
 {
     while (!line.ShuttingDown()) {
+        view->ApplyInputs(board);
+        view->Publish(board, mode != Mode::Running);
         if (line.Resets() != resetsSeen) {
             resetsSeen = line.Resets();
             StartUp();
@@ -128,8 +131,7 @@ void Firmware::StartUp()
         return;
     }
     mode = Mode::Running;
-    paceWall = Clock::now();
-    paceVirtual = board.Now();
+    StartPace();
 }
 
 void Firmware::Load(std::span<const std::uint8_t> image)
@@ -148,26 +150,45 @@ void Firmware::RunSlice()
     if (line.Resets() != resetsSeen || line.HeldInReset()) return;
     if (mode != Mode::Running) return;
     ExpireBlock();
+    if (WaitForWallClock()) return;
     pauseRequested = false;
     inMachine = true;
+    const std::uint64_t sliceStart = board.Now();
     const VokMachine::Halt halt = machine.Run(kSlice);
     inMachine = false;
+    // Instructions run at full speed even in real time: a slice that neither waited nor
+    // read the clock is not paced.
+    if (halt == VokMachine::Halt::Budget) paceVirtual += board.Now() - sliceStart;
     if (discardProgram) {
         discardProgram = false;
         Load({});
         return;
     }
-    if (halt == VokMachine::Halt::Budget || halt == VokMachine::Halt::Pause) {
-        if (options.realTime) {
-            // Virtual time ahead of the wall clock: wait for it, awake to the line.
-            const auto ahead = std::chrono::microseconds(board.Now() - paceVirtual);
-            const auto until = paceWall + ahead;
-            if (until > Clock::now()) line.WaitAttention(until);
-        }
-        return;
-    }
+    if (halt == VokMachine::Halt::Budget || halt == VokMachine::Halt::Pause) return;
     mode = Mode::Stopped;
     Report(halt);
+}
+
+void Firmware::StartPace()
+{
+    pacing = view->RealTime();
+    paceWall = Clock::now();
+    paceVirtual = board.Now();
+}
+
+bool Firmware::WaitForWallClock()
+{
+    const bool realTime = view->RealTime();
+    if (realTime && !pacing) StartPace();   // switched on while running: from now on
+    pacing = realTime;
+    if (!realTime) return false;
+    // Virtual time ahead of the wall clock: the program waits for it, awake to the line
+    // (a command is answered at once, and the wait goes on after it).
+    const auto until = paceWall + std::chrono::microseconds(board.Now() - paceVirtual);
+    if (until <= Clock::now()) return false;
+    view->Publish(board, true);
+    line.WaitAttention(until);
+    return true;
 }
 
 void Firmware::Report(VokMachine::Halt halt)
@@ -264,8 +285,7 @@ void Firmware::HandleCommand(std::uint8_t command)
         if (mode == Mode::Running) break;
         if (machine.CurrentState() == VokMachine::State::Ready) {
             mode = Mode::Running;
-            paceWall = Clock::now();
-            paceVirtual = board.Now();
+            StartPace();
         } else if (!endReported) {
             // Nothing to run and the PC was never told: say so once, or it would wait
             // for a stop forever. An end already reported is not reported again.

@@ -18,21 +18,26 @@
 // returned, an exception went uncaught, or the machine faulted), 3 no program.
 // Configuration words: A total memory (32768), B stack base, C heap pointer.
 //
-// Runs on the module's thread only (Main); everything else it reaches through the line.
+// Runs on the module's thread only (Main); everything else it reaches through the line
+// and the board view (published at most every 10 ms, and whenever the module waits).
 #pragma once
 
+#include "BoardView.h"
 #include "ModuleIo.h"
 #include "ModuleSide.h"
 #include "VirtualBoard.h"
 #include "VokMachine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct FirmwareOptions {
-    bool realTime = false;           // pace virtual time to the wall clock
     std::string eepromFile;          // kept there as well as in memory
+    // Where the board is published and the pins are driven from outside, and whether
+    // virtual time follows the wall clock; null: a view of the firmware's own.
+    std::shared_ptr<BoardView> view;
 };
 
 class Firmware : public IModuleIo {
@@ -51,6 +56,7 @@ public:
     void TerminalText(std::span<const std::uint8_t> text) override;
     int TerminalPoll() override;
     bool ShouldPause() override;
+    bool KeepsRealTime() override { return view->RealTime(); }
 
 private:
     enum class Mode : std::uint8_t { Stopped, Running };
@@ -59,6 +65,8 @@ private:
     void StartUp();
     void Load(std::span<const std::uint8_t> image);
     void RunSlice();
+    void StartPace();
+    bool WaitForWallClock();   // true when the program had to wait for it
     void Report(VokMachine::Halt halt);
     void HandleByte(std::uint8_t byte);
     void HandleCommand(std::uint8_t command);
@@ -79,6 +87,7 @@ private:
 
     IModuleSide& line;
     FirmwareOptions options;
+    std::shared_ptr<BoardView> view;
     VirtualBoard board;
     VokMachine machine;
 
@@ -103,7 +112,9 @@ private:
     int lateCharacter = -1;          // an answer that came after its poll gave up
     bool lastPollEmpty = false;      // the PC answered the last poll: nothing typed
 
-    // Real-time pacing: wall clock and virtual time when the program last started running.
+    // Real-time pacing: wall clock and virtual time when the program last started running,
+    // the virtual time moved on by the slices that were not paced.
     IModuleSide::Clock::time_point paceWall;
     std::uint64_t paceVirtual = 0;
+    bool pacing = false;             // the last slice kept real time
 };

@@ -22,4 +22,7 @@ public:
     // True when the machine should leave its run loop at the next chance: a command or a
     // reset waits. Asked between slices and after natives that waited.
     virtual bool ShouldPause() = 0;
+    // True when virtual time follows the wall clock: a native that waited or read the
+    // clock then ends the slice, so that the wait is taken before the program goes on.
+    virtual bool KeepsRealTime() { return false; }
 };

@@ -38,3 +38,8 @@ public:
 // until the process ends, so its EEPROM (the stored program) survives closing and
 // reopening the port, as a real module's does.
 std::shared_ptr<SimLine> SharedSimulatedModule();
+
+// The board of that module: there before the module is made (a view kept for it), so
+// that its real time can be set and its pins driven first. Virtual time by default.
+class BoardView;
+std::shared_ptr<BoardView> SharedSimulatedBoard();

@@ -2,6 +2,7 @@
 // module's thread running the firmware.
 #include "SimulatedModule.h"
 
+#include "BoardView.h"
 #include "Firmware.h"
 #include "ModuleSide.h"
 
@@ -33,8 +34,8 @@ public:
                                     : std::chrono::nanoseconds(0))
     {
         FirmwareOptions firmwareOptions;
-        firmwareOptions.realTime = options.realTime;
         firmwareOptions.eepromFile = options.eepromFile;
+        firmwareOptions.view = options.view ? options.view : std::make_shared<BoardView>(options.realTime);
         firmware = std::make_unique<Firmware>(*this, firmwareOptions);
         thread = std::thread([this] { firmware->Main(); });
     }
@@ -283,11 +284,35 @@ std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& optio
     return std::make_shared<Module>(options);
 }
 
+namespace {
+
+struct SharedModule {
+    std::mutex made;
+    const std::shared_ptr<BoardView> view = std::make_shared<BoardView>();
+    std::shared_ptr<SimLine> module;
+};
+
+SharedModule& Shared()
+{
+    static SharedModule shared;
+    return shared;
+}
+
+} // namespace
+
 std::shared_ptr<SimLine> SharedSimulatedModule()
 {
-    static std::mutex made;
-    static std::shared_ptr<SimLine> module;
-    std::lock_guard lock(made);
-    if (!module) module = MakeSimulatedModule();
-    return module;
+    SharedModule& shared = Shared();
+    std::lock_guard lock(shared.made);
+    if (!shared.module) {
+        SimulatedModuleOptions options;
+        options.view = shared.view;
+        shared.module = MakeSimulatedModule(options);
+    }
+    return shared.module;
+}
+
+std::shared_ptr<BoardView> SharedSimulatedBoard()
+{
+    return Shared().view;
 }

@@ -5,10 +5,12 @@
 // line). RTS is looped back to DSR; a DTR pulse resets the module (it is held while DTR
 // is raised and starts when it is lowered). A new module is idle until its first reset.
 // With baud pacing every byte takes its time on the wire in both directions (10 bits
-// per byte); with real-time pacing the program's virtual time follows the wall clock.
+// per byte); with real-time pacing the program's waits and its reads of the timer follow
+// the wall clock, while its instructions run at full speed.
 //
 // The PC side may be used from any one thread at a time; destroying the module stops
 // its thread. The EEPROM survives resets, and with an EEPROM file it survives the process.
+// The board is seen and its pins driven through the view (see BoardView.h).
 #pragma once
 
 #include "SimLine.h"
@@ -16,10 +18,13 @@
 #include <memory>
 #include <string>
 
+class BoardView;
+
 struct SimulatedModuleOptions {
     std::string eepromFile;   // empty: the EEPROM lives in memory only
-    bool realTime = false;
+    bool realTime = false;    // for a view the module makes; a view given keeps its own
     int baud = 0;             // 0: bytes travel at once
+    std::shared_ptr<BoardView> view;   // null: the module's own
 };
 
 std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});

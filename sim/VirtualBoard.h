@@ -33,6 +33,7 @@ public:
         int pin = 0;
         int a = 0, b = 0;              // Uart: speed; PWM: high and low ticks
         std::uint16_t array = 0;       // program array the firmware serves (Uart ring, DAC, ADC)
+        int level = 0;                 // DAC: the level it last output
         std::uint64_t since = 0;       // virtual µs of the last service or the PWM start
         std::deque<std::uint8_t> received;   // Uart receiver: up to 16 bytes
     };

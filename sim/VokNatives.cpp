@@ -17,6 +17,8 @@ namespace {
 using enum NativeMethod;
 
 constexpr std::uint64_t kTick = 10;   // µs
+// A native that waits this long (µs) or longer lets a real-time module catch up.
+constexpr std::uint64_t kPacedWait = 1000;
 
 bool IsPin(int pin) { return pin >= 0 && pin < VirtualBoard::kPinCount; }
 
@@ -54,6 +56,7 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
         call.arg[i] = static_cast<std::int16_t>(LoadWord(&mem[sp - 2 * words + 2 * i]));
     sp -= 2 * words;
     pc = callPc + 3;
+    const std::uint64_t startedAt = board.Now();
 
     bool known = NativePins(call) || NativeTime(call) || NativeMemory(call) || NativePeripherals(call);
     if (call.again) {
@@ -76,6 +79,12 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
         StoreWord(&mem[sp], static_cast<std::uint16_t>(call.result));
         sp += 2;
     }
+    // A wait, or a look at the clock, on a module that keeps real time ends the slice, so
+    // that the wall clock catches up before the program goes on (a blink is seen to
+    // blink, a timer takes its time).
+    const bool paced = board.Now() - startedAt >= kPacedWait || call.number == latch;
+    if (paced && pendingHalt == Halt::Budget && io.KeepsRealTime())
+        pendingHalt = Halt::Pause;
 }
 
 // Each group answers true when it carried the native out, false when the number is not
@@ -342,6 +351,7 @@ void VokMachine::ServePeripherals()
             StoreWord(&mem[s.array + 4], static_cast<std::uint16_t>(board.PinState(s.pin).analog));
         } else if (s.kind == Kind::Dac) {
             const int level = static_cast<std::int16_t>(LoadWord(&mem[s.array + 4]));
+            s.level = level;
             board.Drive(s.pin, level >= 128);
         } else if (s.kind == Kind::UartTx) {
             const std::uint64_t byteTime = 100000 / static_cast<std::uint64_t>(s.a);   // 10 bits

@@ -125,12 +125,16 @@ TEST_F(DialogsTest, GlobalOptionsPortsAndOk)
     form->SerialPort->setCurrentIndex(1);
     form->Classpath->setText("/new/lib");
     form->debugComLevel->setText("2");
+    EXPECT_TRUE(form->SimRealTime->isChecked());
+    form->SimRealTime->setChecked(false);
     form->OkButton->click();
+    EXPECT_FALSE(Options.SimRealTime);
     EXPECT_EQ(Options.DebugPort, "/dev/ttyUSB0");
     EXPECT_EQ(Options.ClassPath, "/new/lib");
     EXPECT_EQ(Options.debugComLevel, 2);
     QSettings stored(QSettings::IniFormat, QSettings::UserScope, "OstrandInc", "CorvaneBrelk");
     EXPECT_EQ(stored.value("DebugPort").toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(stored.value("SimRealTime").toString(), "0");
 }
 
 TEST_F(DialogsTest, ABadComLevelChangesNothing)
@@ -181,6 +185,7 @@ TEST_F(DialogsTest, DefaultResetsTheFieldsAndOnlyOkWrites)
         (temp.path() + "/data/lib;" + temp.path() + "/data/Projects").toStdString();
     Options.debugJVM2 = true;
     Options.debugLinker = true;
+    Options.SimRealTime = false;
     Options.ClassPath = "/old";
     Options.RecentFiles[0] = "/r/A.java";
     editor->PlaceWindow("MainLeft", 40);
@@ -209,6 +214,7 @@ TEST_F(DialogsTest, DefaultResetsTheFieldsAndOnlyOkWrites)
         EXPECT_EQ(form->Classpath->text().toStdString(), defaultPath);
         EXPECT_FALSE(form->debugLinker->isChecked());
         EXPECT_TRUE(form->debugJVM2->isChecked());
+        EXPECT_TRUE(form->SimRealTime->isChecked());
         EXPECT_EQ(form->SerialPort->currentIndex(), 0);
         // Nothing written, nothing moved, nothing else opened.
         EXPECT_EQ(Options.ClassPath, "/old");

@@ -106,10 +106,18 @@ TEST_F(OptionsStoreTest, AFullStoreLoadsAndSavesBack)
     EXPECT_EQ(placement.values["MainWidth"], 600);
     EXPECT_EQ(placement.values["MessageHeight"], 8);
 
+    EXPECT_TRUE(Options.SimRealTime) << "a store from before the option keeps its default";
+    EXPECT_EQ(placement.values["BoardWidth"], 760) << "and the Board window its default place";
+
     Options.ClassPath = "/changed";
+    Options.SimRealTime = false;
     SaveOptions();
     EXPECT_EQ(Stored("ClassPath"), "/changed");
     EXPECT_EQ(Stored("Version"), "1");
+    EXPECT_EQ(Stored("SimRealTime"), "0");
+    CloseOptionsStore();
+    Load();
+    EXPECT_FALSE(Options.SimRealTime);
 }
 
 TEST_F(OptionsStoreTest, AnotherVersionIsIgnoredAndRewrittenOnSave)

@@ -1,0 +1,309 @@
+#include "TBoardForm.h"
+
+#include "BoardView.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Kind = VirtualBoard::Kind;
+
+// A pin's light: lit for a high level, ringed in the colour of its direction.
+QIcon PinLight(bool level, bool output)
+{
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(output ? QColor(40, 90, 200) : QColor(120, 120, 120), 2));
+    painter.setBrush(level ? QColor(60, 220, 60) : QColor(30, 60, 30));
+    painter.drawEllipse(QRectF(2, 2, 18, 18));
+    return QIcon(pixmap);
+}
+
+QString KindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::UartTx: return "Uart out";
+    case Kind::UartRx: return "Uart in";
+    case Kind::Pwm: return "PWM";
+    case Kind::Dac: return "DAC";
+    case Kind::Adc: return "ADC";
+    case Kind::Free: break;
+    }
+    return {};
+}
+
+QString HexDump(const std::vector<unsigned char>& bytes)
+{
+    QString text;
+    text.reserve(static_cast<int>(bytes.size()) * 4);
+    for (std::size_t row = 0; row < bytes.size(); row += 16) {
+        text += QString("%1 ").arg(row, 4, 16, QChar('0')).toUpper();
+        QString chars;
+        for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i) {
+            text += QString(" %1").arg(bytes[i], 2, 16, QChar('0')).toUpper();
+            chars += bytes[i] >= 32 && bytes[i] < 127 ? QChar(bytes[i]) : QChar('.');
+        }
+        text += "  " + chars + '\n';
+    }
+    return text;
+}
+
+// Replaces a read-only view's text, keeping where the user scrolled to.
+void ReplaceText(QPlainTextEdit& edit, const QString& text, bool followEnd)
+{
+    QScrollBar* bar = edit.verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int at = bar->value();
+    edit.setPlainText(text);
+    bar->setValue(followEnd && atEnd ? bar->maximum() : at);
+}
+
+} // namespace
+
+TBoardForm::TBoardForm(QWidget* parent) : QWidget(parent, Qt::Window), placement(*this, "Board")
+{
+    setWindowTitle("Board");
+    setObjectName("BoardForm");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    resize(760, 480);
+
+    Clock = new QLabel(this);
+    Clock->setObjectName("Clock");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreatePins());
+    Peripherals = new QGroupBox("Peripherals", this);
+    peripheralRows = new QGridLayout(Peripherals);
+    layout->addWidget(Peripherals);
+    layout->addWidget(CreateMemories(), 1);
+    layout->addWidget(Clock);
+
+    sampler.setInterval(kSampleMs);
+    connect(&sampler, &QTimer::timeout, this, [this] { Refresh(); });
+    Empty();
+}
+
+TBoardForm::~TBoardForm() = default;
+
+QWidget* TBoardForm::CreatePins()
+{
+    auto* group = new QGroupBox("Pins (click to apply a level to an input)", this);
+    auto* row = new QGridLayout(group);
+    row->setHorizontalSpacing(2);
+    for (int pin = 0; pin < static_cast<int>(Pins.size()); ++pin) {
+        auto* button = new QToolButton(group);
+        button->setObjectName(QString("Pin%1").arg(pin));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(22, 22));
+        connect(button, &QToolButton::clicked, this, [this, pin] {
+            if (!view) return;
+            view->Apply(pin, !view->Applied(pin));
+            Refresh();
+        });
+        Pins[static_cast<std::size_t>(pin)] = button;
+        row->addWidget(button, 0, pin);
+    }
+    return group;
+}
+
+QWidget* TBoardForm::CreateMemories()
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto make = [&](const char* name) {
+        auto* edit = new QPlainTextEdit(this);
+        edit->setObjectName(name);
+        edit->setReadOnly(true);
+        edit->setFont(fixed);
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        return edit;
+    };
+    Eeprom = make("Eeprom");
+    // A whole row in view: address, 16 bytes and their characters.
+    Eeprom->setMinimumWidth(Eeprom->fontMetrics().horizontalAdvance(QString(73, 'F')) +
+                            Eeprom->verticalScrollBar()->sizeHint().width() + 12);
+    Uart = make("Uart");
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* eepromBox = new QGroupBox("EEPROM", splitter);
+    (new QVBoxLayout(eepromBox))->addWidget(Eeprom);
+    auto* uartBox = new QGroupBox("Uart output", splitter);
+    (new QVBoxLayout(uartBox))->addWidget(Uart);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    return splitter;
+}
+
+void TBoardForm::Attach(std::shared_ptr<BoardView> board)
+{
+    view = std::move(board);
+    Empty();
+    setEnabled(view != nullptr);
+    if (view) Refresh();
+    if (view && isVisible()) sampler.start();
+    else sampler.stop();
+}
+
+void TBoardForm::Empty()
+{
+    for (std::size_t pin = 0; pin < Pins.size(); ++pin) {
+        Pins[pin]->setText(QString("%1\n").arg(pin));
+        Pins[pin]->setIcon(PinLight(false, false));
+        Pins[pin]->setProperty("level", false);
+        Pins[pin]->setProperty("output", false);
+        Pins[pin]->setToolTip({});
+    }
+    ClearPeripherals();
+    peripheralRows->addWidget(new QLabel("None running", Peripherals), 0, 0);
+    shownSlots.clear();
+    shownEeprom.clear();
+    shownUart.clear();
+    Eeprom->clear();
+    Uart->clear();
+    Clock->setText(view ? "Virtual time 0.000 s" : "No simulated module");
+}
+
+void TBoardForm::ClearPeripherals()
+{
+    while (QLayoutItem* item = peripheralRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+void TBoardForm::Refresh()
+{
+    if (!view) return;
+    const BoardSnapshot s = view->Sample();
+    if (s.publications == 0) return;
+    ShowPins(s);
+    ShowPeripherals(s);
+    ShowEeprom(s);
+    ShowUart(s);
+    Clock->setText(QString("Virtual time %1 s").arg(static_cast<double>(s.micros) / 1e6, 0, 'f', 3));
+}
+
+void TBoardForm::ShowPins(const BoardSnapshot& s)
+{
+    for (std::size_t pin = 0; pin < Pins.size(); ++pin) {
+        const BoardSnapshot::Pin& p = s.pins[pin];
+        QToolButton* button = Pins[pin];
+        if (button->property("level").toBool() == p.level && button->property("output").toBool() == p.output &&
+            !button->toolTip().isEmpty())
+            continue;
+        button->setProperty("level", p.level);
+        button->setProperty("output", p.output);
+        button->setIcon(PinLight(p.level, p.output));
+        button->setText(QString("%1\n%2").arg(pin).arg(p.output ? "out" : "in"));
+        button->setToolTip(QString("Pin %1: %2, %3").arg(pin).arg(p.output ? "output" : "input").arg(p.level ? "high" : "low"));
+    }
+}
+
+void TBoardForm::ShowPeripherals(const BoardSnapshot& s)
+{
+    std::vector<int> keys;
+    for (const BoardSnapshot::Slot& slot : s.peripherals)
+        if (slot.kind != Kind::Free && slot.running) keys.push_back(static_cast<int>(slot.kind) * 16 + slot.pin);
+    if (keys != shownSlots) {
+        ClearPeripherals();
+        shownSlots = keys;
+        int row = 0;
+        for (const BoardSnapshot::Slot& slot : s.peripherals) {
+            if (slot.kind == Kind::Free || !slot.running) continue;
+            peripheralRows->addWidget(new QLabel(QString("%1 on pin %2").arg(KindName(slot.kind)).arg(slot.pin), Peripherals), row, 0);
+            QWidget* value = nullptr;
+            if (slot.kind == Kind::Adc) {
+                auto* slider = new QSlider(Qt::Horizontal, Peripherals);
+                slider->setRange(0, 255);
+                slider->setValue(view->AppliedAnalog(slot.pin));
+                const int pin = slot.pin;
+                connect(slider, &QSlider::valueChanged, this, [this, pin](int v) { if (view) view->ApplyAnalog(pin, v); });
+                value = slider;
+            } else if (slot.kind == Kind::Dac || slot.kind == Kind::Pwm) {
+                auto* bar = new QProgressBar(Peripherals);
+                bar->setRange(0, slot.kind == Kind::Dac ? 255 : 100);
+                bar->setFormat(slot.kind == Kind::Dac ? "%v" : "%p% duty");
+                value = bar;
+            } else {
+                value = new QLabel(Peripherals);
+            }
+            value->setObjectName(QString("%1%2").arg(KindName(slot.kind).remove(' ')).arg(slot.pin));
+            peripheralRows->addWidget(value, row, 1);
+            ++row;
+        }
+        if (row == 0) peripheralRows->addWidget(new QLabel("None running", Peripherals), 0, 0);
+    }
+    int row = 0;
+    for (const BoardSnapshot::Slot& slot : s.peripherals) {
+        if (slot.kind == Kind::Free || !slot.running) continue;
+        QWidget* value = peripheralRows->itemAtPosition(row++, 1)->widget();
+        if (auto* bar = qobject_cast<QProgressBar*>(value)) {
+            const int total = slot.a + slot.b;
+            bar->setValue(slot.kind == Kind::Dac ? std::clamp(slot.level, 0, 255) : total > 0 ? 100 * slot.a / total : 0);
+        } else if (auto* label = qobject_cast<QLabel*>(value)) {
+            label->setText(QString("%1 baud").arg(slot.a * 100));   // the speed counts hundreds
+        }
+    }
+}
+
+void TBoardForm::ShowEeprom(const BoardSnapshot& s)
+{
+    if (shownEeprom.size() == s.eeprom.size() && std::equal(shownEeprom.begin(), shownEeprom.end(), s.eeprom.begin()))
+        return;
+    shownEeprom.assign(s.eeprom.begin(), s.eeprom.end());
+    ReplaceText(*Eeprom, HexDump(shownEeprom), false);
+}
+
+void TBoardForm::ShowUart(const BoardSnapshot& s)
+{
+    std::string text;
+    for (std::size_t pin = 0; pin < s.uartSent.size(); ++pin)
+        if (!s.uartSent[pin].empty()) text += "pin " + std::to_string(pin) + ": " + s.uartSent[pin] + '\n';
+    if (text == shownUart) return;
+    shownUart = text;
+    ReplaceText(*Uart, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), true);
+}
+
+void TBoardForm::ShowWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TBoardForm::PlaceWindow(const std::string& valueName, int value)
+{
+    return placement.Place(valueName, value);
+}
+
+void TBoardForm::ReadPlacement(std::map<std::string, int>& values) const
+{
+    placement.Read(values);
+}
+
+void TBoardForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placement.Shown();
+    if (view) {
+        Refresh();
+        sampler.start();
+    }
+}
+
+void TBoardForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    sampler.stop();
+}

@@ -1,0 +1,78 @@
+// TBoardForm: the "Board" window, the simulated module's board as the program leaves it:
+// the 16 pins as lights with their direction and level (a click flips the level applied
+// to the pin from outside, which the program reads on an input), a slider for each ADC,
+// the DAC levels and PWM duty cycles, the EEPROM in hex, what the Uarts sent, and the
+// virtual clock.
+//
+// UI thread only. It samples the board's published copy (see BoardView.h) with a timer
+// at about 30 Hz while it is shown, so the machine is never held up by it; what it shows
+// may lag the program by a few tens of milliseconds and may miss faster changes. Without
+// a board (a real module) it is empty and disabled.
+#pragma once
+
+#include "FramePlacement.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BoardView;
+class QGridLayout;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+struct BoardSnapshot;
+
+class TBoardForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSampleMs = 33;
+
+    explicit TBoardForm(QWidget* parent = nullptr);
+    ~TBoardForm() override;
+
+    // The board shown; null for none (a real module): the window empties and disables.
+    void Attach(std::shared_ptr<BoardView> view);
+    bool Attached() const { return view != nullptr; }
+    // Shows, raises and activates the window.
+    void ShowWindow();
+    // Takes a sample now (the timer's work).
+    void Refresh();
+
+    // Stored placement ("BoardLeft", "BoardTop", "BoardWidth", "BoardHeight").
+    bool PlaceWindow(const std::string& valueName, int value);
+    void ReadPlacement(std::map<std::string, int>& values) const;
+
+    std::array<QToolButton*, 16> Pins{};
+    QWidget* Peripherals;          // a row per running ADC, DAC, PWM and Uart
+    QPlainTextEdit* Eeprom;
+    QPlainTextEdit* Uart;
+    QLabel* Clock;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* CreatePins();
+    QWidget* CreateMemories();
+    void ShowPins(const BoardSnapshot& s);
+    void ShowPeripherals(const BoardSnapshot& s);
+    void ShowEeprom(const BoardSnapshot& s);
+    void ShowUart(const BoardSnapshot& s);
+    void Empty();
+    void ClearPeripherals();
+
+    std::shared_ptr<BoardView> view;
+    TStoredFrame placement;
+    QTimer sampler;
+    QGridLayout* peripheralRows;
+    std::vector<int> shownSlots;          // (kind, pin) of the rows, to rebuild on change
+    std::vector<unsigned char> shownEeprom;
+    std::string shownUart;
+};

@@ -1,0 +1,86 @@
+// BoardView: the simulated module's board as others see it, and the world's hand on its
+// pins.
+//
+// The module's thread publishes a copy of its board (pins, peripheral slots, EEPROM, the
+// tail of what the Uarts sent, the virtual clock) now and then between slices; any
+// thread samples the latest copy. Levels and analogue values applied from outside are
+// set from any thread and reach the board between slices. Both sides only take a short
+// lock to copy: a sampler never holds the machine up for longer than one copy. What a
+// sample shows may be up to kPublishEvery plus one slice old; never rely on seeing every
+// change (a pin that blinks faster than that may be missed).
+//
+// Real time: whether the module's virtual time follows the wall clock, switchable while
+// it runs.
+#pragma once
+
+// Qt's keyword macro `slots` would swallow the board's member of that name in a window
+// that includes this header after Qt's.
+#pragma push_macro("slots")
+#undef slots
+#include "VirtualBoard.h"
+#pragma pop_macro("slots")
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct BoardSnapshot {
+    struct Pin {
+        bool output = false;
+        bool level = false;     // what the pin carries now (driven, applied, or a PWM)
+        bool applied = false;   // the level applied from outside
+        int analog = 0;         // 0 to 255, applied from outside
+    };
+    struct Slot {
+        VirtualBoard::Kind kind = VirtualBoard::Kind::Free;
+        bool running = false;
+        int pin = 0;
+        int a = 0, b = 0;       // Uart: speed; PWM: high and low ticks
+        int level = 0;          // DAC: the level it outputs; ADC: what it measured
+    };
+    std::array<Pin, VirtualBoard::kPinCount> pins{};
+    std::array<Slot, VirtualBoard::kSlotCount> peripherals{};
+    std::array<std::uint8_t, VirtualBoard::kEepromSize> eeprom{};
+    std::array<std::string, VirtualBoard::kPinCount> uartSent{};   // the last kUartShown bytes per pin
+    std::uint64_t micros = 0;       // virtual time since the module was made
+    std::uint64_t publications = 0; // 0: nothing published yet
+};
+
+class BoardView {
+public:
+    // The wall time between two publications while a program runs.
+    static constexpr std::chrono::milliseconds kPublishEvery{10};
+    // The bytes of each pin's Uart output a snapshot holds.
+    static constexpr std::size_t kUartShown = 4096;
+
+    explicit BoardView(bool realTime = false) : realTime(realTime) {}
+
+    // ---- the module's thread ----
+    // Copies the board when kPublishEvery has passed since the last copy, or always
+    // when forced.
+    void Publish(const VirtualBoard& board, bool force);
+    // Gives the board the levels and values applied from outside.
+    void ApplyInputs(VirtualBoard& board) const;
+
+    // ---- any thread ----
+    BoardSnapshot Sample() const;
+    // Pin 0 to 15 (others are ignored); analogue values are clamped to 0 to 255.
+    void Apply(int pin, bool level);
+    void ApplyAnalog(int pin, int value);
+    bool Applied(int pin) const;
+    int AppliedAnalog(int pin) const;
+
+    void SetRealTime(bool on) { realTime.store(on, std::memory_order_relaxed); }
+    bool RealTime() const { return realTime.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> realTime;
+    std::array<std::atomic<bool>, VirtualBoard::kPinCount> applied{};
+    std::array<std::atomic<int>, VirtualBoard::kPinCount> analog{};
+    std::chrono::steady_clock::time_point lastPublished{};   // module's thread only
+    mutable std::mutex mutex;
+    BoardSnapshot published;
+};
