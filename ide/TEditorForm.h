@@ -188,8 +188,8 @@ public:
     // Until the worker has ended; the UI thread keeps carrying out its calls meanwhile.
     void WaitForWorker();
     // Starts the debug session once a Debug build has reset the module into debug mode;
-    // set by the debugger. Without it Debug and Resume Debug are disabled.
-    std::function<void()> startDebugSession;
+    // a failure is reported and leaves the session inactive.
+    void StartDebugSession();
     // A question in an information box: QMessageBox::Yes, No or Cancel.
     std::function<int(QWidget*, const QString& text)> askQuestion;
     // The test mode asked for a Run at the first idle moment.

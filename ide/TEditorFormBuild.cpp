@@ -208,16 +208,10 @@ void TEditorForm::WorkerFinished(LinkThread* finished, bool debug)
     session->AttachReceive();
     if (buildSucceeded) {
         AttachBoard(session->Connection() && session->Connection()->PortName() == kSimPortName);
-        if (debug && startDebugSession) {
-            try {
-                startDebugSession();
-            } catch (const EError& error) {
-                session->debugSessionActive = false;
-                error.ReportError();
-            }
-        } else {
+        if (debug)
+            StartDebugSession();
+        else
             session->debugSessionActive = false;
-        }
     }
     ActionListUpdate();
 }

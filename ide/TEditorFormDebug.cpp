@@ -28,16 +28,18 @@ void TEditorForm::CreateDebugSession()
         debugSession->JogTick();
         ScheduleUpdate();
     });
-    startDebugSession = [this] {
-        session->debugSessionActive = true;
-        debugSession->StartDebugSession();
-        session->debugSessionActive = debugSession->Active();
-    };
     session->hooks.updateDebug = [this] {
         debugSession->ModuleStopped();
         ScheduleUpdate();
     };
     session->hooks.stopJog = [this] { debugSession->StopJog(); };
+}
+
+void TEditorForm::StartDebugSession()
+{
+    session->debugSessionActive = true;
+    debugSession->StartDebugSession();   // reports its own failure
+    session->debugSessionActive = debugSession->Active();
 }
 
 CQIDESource* TEditorForm::OpenSourceAt(const std::string& path) const

@@ -52,27 +52,31 @@ public:
     bool Dsr() override { return false; }
 };
 
+// A socket listening on a free loopback port; port is set to its number.
+inline int ListenOnLoopback(int& port, int backlog)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, backlog);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A TCP port that accepts connections (the kernel does) and never says a word.
 class SilentListener {
 public:
-    SilentListener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
+    SilentListener() : fd(ListenOnLoopback(port, 8)) {}
     ~SilentListener() { ::close(fd); }
     std::string Name() const { return std::string(kRfc2217Prefix) + "127.0.0.1:" + std::to_string(port); }
 
 private:
+    int port = 0;   // before fd: the listener sets it
     int fd = -1;
-    int port = 0;
 };
 
 // A loopback port nobody listens on.

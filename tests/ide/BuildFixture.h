@@ -9,18 +9,12 @@
 
 #include <QElapsedTimer>
 
-#include <filesystem>
-
 class BuildFixture : public IdeFixture {
 protected:
     void SetUp() override
     {
         IdeFixture::SetUp();
-        namespace fs = std::filesystem;
-        const fs::path data = (temp.path() + "/data").toStdString();
-        fs::remove(data / "lib");
-        fs::create_directory_symlink(IDE_LIB_DIR, data / "lib");
-        fs::create_directory_symlink(fs::path(IDE_LIB_DIR).parent_path() / "tools", data / "tools");
+        UseClassLibrary();
         // Only the simulated module: never a port of this machine.
         Options.DebugPort.clear();
         Options.ValidPorts = {"sim"};

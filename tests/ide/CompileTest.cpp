@@ -16,12 +16,7 @@ protected:
     void SetUp() override
     {
         IdeFixture::SetUp();
-        // The module's real class library and the compile driver, in the test's data folder.
-        namespace fs = std::filesystem;
-        const fs::path data = (temp.path() + "/data").toStdString();
-        fs::remove(data / "lib");
-        fs::create_directory_symlink(IDE_LIB_DIR, data / "lib");
-        fs::create_directory_symlink(fs::path(IDE_LIB_DIR).parent_path() / "tools", data / "tools");
+        UseClassLibrary();
     }
     QString StatusBarText() const { return editor->statusBar()->currentMessage(); }
 };

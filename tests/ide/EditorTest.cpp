@@ -17,6 +17,14 @@ namespace {
 
 class EditorTest : public IdeFixture {
 protected:
+    // The window in a debugging state, on a connection that is never used.
+    void SetDebugState(TSXComm& comm, bool session, bool connection, bool running)
+    {
+        editor->Session().debugSessionActive = session;
+        editor->SetJVM(connection ? &comm : nullptr);
+        comm.SetRunning(running);
+        editor->ActionListUpdate();
+    }
     // Shows the Find and Replace dialog, fills it and presses `button`.
     void Search(const QString& find, const QString& replace, QPushButton* TSearchForm::*button,
                 std::function<void(TSearchForm*)> options = {})
@@ -61,10 +69,7 @@ TEST_F(EditorTest, ActionUpdateTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->Session().debugSessionActive = c.session;
-        editor->SetJVM(c.connection ? &comm : nullptr);
-        comm.SetRunning(c.running);
-        editor->ActionListUpdate();
+        SetDebugState(comm, c.session, c.connection, c.running);
         for (const QString& name : c.enabled)
             EXPECT_TRUE(editor->Action(name)->isEnabled()) << name.toStdString();
         for (const QString& name : c.disabled)
@@ -340,10 +345,7 @@ TEST_F(EditorTest, SharedKeysGoToTheActionOfTheState)
     View()->setFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->Session().debugSessionActive = c.session;
-        editor->SetJVM(c.connection ? &comm : nullptr);
-        comm.SetRunning(c.running);
-        editor->ActionListUpdate();
+        SetDebugState(comm, c.session, c.connection, c.running);
         for (const auto& [key, expected] : {std::pair{Qt::Key_F9, c.f9}, std::pair{Qt::Key_F8, c.f8}}) {
             const QKeySequence sequence(key);
             QStringList holders;

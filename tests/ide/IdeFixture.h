@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -88,6 +89,16 @@ protected:
         SetPlacementTarget(nullptr);
         editor.reset();
         CloseOptionsStore();
+    }
+
+    // The module's real class library and the compile driver, in the test's data folder.
+    void UseClassLibrary()
+    {
+        namespace fs = std::filesystem;
+        const fs::path data = (temp.path() + "/data").toStdString();
+        fs::remove(data / "lib");
+        fs::create_directory_symlink(IDE_LIB_DIR, data / "lib");
+        fs::create_directory_symlink(fs::path(IDE_LIB_DIR).parent_path() / "tools", data / "tools");
     }
 
     // A file in the temporary source folder.
