@@ -77,7 +77,7 @@ bool TStoredFrame::Place(const std::string& valueName, int value)
 
 void TStoredFrame::Read(std::map<std::string, int>& values) const
 {
-    const QRect shown = placedAfterShow ? window.frameGeometry() : Frame();
+    const QRect shown = placedAfterShow && window.isWindow() ? window.frameGeometry() : Frame();
     const int numbers[4] = {shown.left(), shown.top(), shown.width(), shown.height()};
     for (int i = 0; i < 4; ++i)
         values[Name(i)] = numbers[i];
@@ -85,7 +85,14 @@ void TStoredFrame::Read(std::map<std::string, int>& values) const
 
 void TStoredFrame::Apply()
 {
-    PlaceFrame(window, Frame());
+    if (window.isWindow())
+        PlaceFrame(window, Frame());
+}
+
+void TStoredFrame::Remember()
+{
+    if (placedAfterShow && window.isWindow() && window.isVisible())
+        frame = window.frameGeometry();
 }
 
 void TStoredFrame::Shown()

@@ -22,7 +22,8 @@ QRect ClientRectForFrame(QRect frame, const QMargins& margins, const QRect& avai
 void PlaceFrame(QWidget& window, const QRect& frame);
 
 // The stored placement of one of the IDE's tool windows, kept under four value names:
-// prefix + "Left", "Top", "Width", "Height".
+// prefix + "Left", "Top", "Width", "Height". Only a top-level window is placed: a dock
+// widget's frame is kept while it is docked and applied when it floats.
 class TStoredFrame {
 public:
     TStoredFrame(QWidget& window, std::string prefix);
@@ -32,11 +33,14 @@ public:
     void Read(std::map<std::string, int>& values) const;
     // From the window's showEvent: placed again once its frame margins are known.
     void Shown();
+    // Gives the window the stored frame, if it is a top-level window.
+    void Apply();
+    // Keeps the window's present frame, if it is a top-level window on the screen.
+    void Remember();
 
 private:
     std::string Name(int index) const;
     QRect Frame() const;
-    void Apply();
     QWidget& window;
     std::string prefix;
     QRect frame;

@@ -6,12 +6,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,19 +47,27 @@ QString KindName(Kind kind)
     return {};
 }
 
+// One row of the hex view: its address, 16 bytes and their characters.
+constexpr int kRowBytes = 16;
+constexpr int kHexColumn = 6;   // after "ADDR " and a space
+
+QString HexRow(const std::vector<unsigned char>& bytes, std::size_t row)
+{
+    QString text = QString("%1 ").arg(row, 4, 16, QChar('0')).toUpper();
+    QString chars;
+    for (std::size_t i = row; i < row + kRowBytes && i < bytes.size(); ++i) {
+        text += QString(" %1").arg(bytes[i], 2, 16, QChar('0')).toUpper();
+        chars += bytes[i] >= 32 && bytes[i] < 127 ? QChar(bytes[i]) : QChar('.');
+    }
+    return text + "  " + chars;
+}
+
 QString HexDump(const std::vector<unsigned char>& bytes)
 {
     QString text;
     text.reserve(static_cast<int>(bytes.size()) * 4);
-    for (std::size_t row = 0; row < bytes.size(); row += 16) {
-        text += QString("%1 ").arg(row, 4, 16, QChar('0')).toUpper();
-        QString chars;
-        for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i) {
-            text += QString(" %1").arg(bytes[i], 2, 16, QChar('0')).toUpper();
-            chars += bytes[i] >= 32 && bytes[i] < 127 ? QChar(bytes[i]) : QChar('.');
-        }
-        text += "  " + chars + '\n';
-    }
+    for (std::size_t row = 0; row < bytes.size(); row += kRowBytes)
+        text += HexRow(bytes, row) + '\n';
     return text;
 }
 
@@ -73,26 +83,46 @@ void ReplaceText(QPlainTextEdit& edit, const QString& text, bool followEnd)
 
 } // namespace
 
-TBoardForm::TBoardForm(QWidget* parent) : QWidget(parent, Qt::Window), placement(*this, "Board")
+TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placement(*this, "Board")
 {
-    setWindowTitle("Board");
     setObjectName("BoardForm");
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
     resize(760, 480);
 
-    Clock = new QLabel(this);
-    Clock->setObjectName("Clock");
-    auto* layout = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
     layout->addWidget(CreatePins());
-    Peripherals = new QGroupBox("Peripherals", this);
+    // Below the pins, side by side, so that the dock stays low at the main window's foot.
+    auto* below = new QSplitter(Qt::Horizontal, body);
+    auto* left = new QWidget(below);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    Peripherals = new QGroupBox("Peripherals", left);
     peripheralRows = new QGridLayout(Peripherals);
-    layout->addWidget(Peripherals);
-    layout->addWidget(CreateMemories(), 1);
-    layout->addWidget(Clock);
+    Peripherals->setMinimumWidth(280);   // a slider or a duty bar with room to read it
+    leftColumn->addWidget(Peripherals);
+    Clock = new QLabel(left);
+    Clock->setObjectName("Clock");
+    leftColumn->addWidget(Clock);
+    leftColumn->addStretch(1);
+    AddMemories(*below);
+    below->setStretchFactor(0, 2);
+    below->setStretchFactor(1, 3);
+    below->setStretchFactor(2, 2);
+    layout->addWidget(below, 1);
+    setWidget(body);
 
     sampler.setInterval(kSampleMs);
     connect(&sampler, &QTimer::timeout, this, [this] { Refresh(); });
+    unmark.setSingleShot(true);
+    unmark.setInterval(kChangeMarkMs);
+    connect(&unmark, &QTimer::timeout, this, [this] { Eeprom->setExtraSelections({}); });
     Empty();
+    if (MainWindow()) {
+        Dock(Qt::BottomDockWidgetArea);
+        hide();
+    }
 }
 
 TBoardForm::~TBoardForm() = default;
@@ -119,7 +149,7 @@ QWidget* TBoardForm::CreatePins()
     return group;
 }
 
-QWidget* TBoardForm::CreateMemories()
+void TBoardForm::AddMemories(QSplitter& splitter)
 {
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto make = [&](const char* name) {
@@ -131,18 +161,17 @@ QWidget* TBoardForm::CreateMemories()
         return edit;
     };
     Eeprom = make("Eeprom");
-    // A whole row in view: address, 16 bytes and their characters.
-    Eeprom->setMinimumWidth(Eeprom->fontMetrics().horizontalAdvance(QString(73, 'F')) +
+    // Rows are replaced in place as bytes change; nobody undoes them.
+    Eeprom->setUndoRedoEnabled(false);
+    // The address and the 16 bytes in view; the characters may need a scroll.
+    Eeprom->setMinimumWidth(Eeprom->fontMetrics().horizontalAdvance(QString(kHexColumn + 3 * kRowBytes, 'F')) +
                             Eeprom->verticalScrollBar()->sizeHint().width() + 12);
     Uart = make("Uart");
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    auto* eepromBox = new QGroupBox("EEPROM", splitter);
+    auto* eepromBox = new QGroupBox("EEPROM", &splitter);
     (new QVBoxLayout(eepromBox))->addWidget(Eeprom);
-    auto* uartBox = new QGroupBox("Uart output", splitter);
+    uartBox = new QGroupBox("Uart output", &splitter);
     (new QVBoxLayout(uartBox))->addWidget(Uart);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    return splitter;
+    uartBox->hide();   // until a Uart sends something
 }
 
 void TBoardForm::Attach(std::shared_ptr<BoardView> board)
@@ -170,6 +199,8 @@ void TBoardForm::Empty()
     shownEeprom.clear();
     shownUart.clear();
     Eeprom->clear();
+    Eeprom->setExtraSelections({});
+    uartBox->hide();
     Uart->clear();
     Clock->setText(view ? "Virtual time 0.000 s" : "No simulated module");
 }
@@ -259,10 +290,52 @@ void TBoardForm::ShowPeripherals(const BoardSnapshot& s)
 
 void TBoardForm::ShowEeprom(const BoardSnapshot& s)
 {
-    if (shownEeprom.size() == s.eeprom.size() && std::equal(shownEeprom.begin(), shownEeprom.end(), s.eeprom.begin()))
+    if (shownEeprom.size() != s.eeprom.size()) {
+        // The first sample: the whole view, nothing marked.
+        shownEeprom.assign(s.eeprom.begin(), s.eeprom.end());
+        ReplaceText(*Eeprom, HexDump(shownEeprom), false);
         return;
+    }
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < shownEeprom.size(); ++i)
+        if (shownEeprom[i] != s.eeprom[i]) changed.push_back(static_cast<int>(i));
+    if (changed.empty()) return;
     shownEeprom.assign(s.eeprom.begin(), s.eeprom.end());
-    ReplaceText(*Eeprom, HexDump(shownEeprom), false);
+    // Only the rows that changed are rewritten: the whole 32 KB view is thousands of lines.
+    int lastRow = -1;
+    for (int at : changed) {
+        const int row = at / kRowBytes;
+        if (row == lastRow) continue;
+        lastRow = row;
+        QTextCursor cursor(Eeprom->document()->findBlockByNumber(row));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(HexRow(shownEeprom, static_cast<std::size_t>(row) * kRowBytes));
+    }
+    MarkEeprom(changed);
+}
+
+void TBoardForm::MarkEeprom(const std::vector<int>& changed)
+{
+    QTextCharFormat marked;
+    marked.setBackground(QColor(255, 220, 90));
+    marked.setForeground(Qt::black);
+    QList<QTextEdit::ExtraSelection> marks;
+    for (int at : changed) {
+        QTextCursor cursor(Eeprom->document()->findBlockByNumber(at / kRowBytes));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, kHexColumn + 3 * (at % kRowBytes));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 2);
+        marks.append({cursor, marked});
+    }
+    Eeprom->setExtraSelections(marks);
+    unmark.start();
+    // A write out of sight scrolls it into view (the view scrolls by rows).
+    QScrollBar* bar = Eeprom->verticalScrollBar();
+    const int top = bar->value();
+    const int rows = std::max(1, Eeprom->viewport()->height() / Eeprom->fontMetrics().lineSpacing());
+    const bool seen = std::any_of(changed.begin(), changed.end(), [&](int at) {
+        return at / kRowBytes >= top && at / kRowBytes < top + rows;
+    });
+    if (!seen) bar->setValue(std::max(0, changed.front() / kRowBytes - 1));
 }
 
 void TBoardForm::ShowUart(const BoardSnapshot& s)
@@ -272,6 +345,7 @@ void TBoardForm::ShowUart(const BoardSnapshot& s)
         if (!s.uartSent[pin].empty()) text += "pin " + std::to_string(pin) + ": " + s.uartSent[pin] + '\n';
     if (text == shownUart) return;
     shownUart = text;
+    uartBox->setVisible(!text.empty());
     ReplaceText(*Uart, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), true);
 }
 
@@ -279,22 +353,62 @@ void TBoardForm::ShowWindow()
 {
     show();
     raise();
-    activateWindow();
+}
+
+QMainWindow* TBoardForm::MainWindow() const
+{
+    return qobject_cast<QMainWindow*>(parentWidget());
+}
+
+void TBoardForm::Dock(int area)
+{
+    QMainWindow* main = MainWindow();
+    const auto where = static_cast<Qt::DockWidgetArea>(area);
+    if (!main || area == 0) {
+        setFloating(true);
+        placement.Apply();
+        return;
+    }
+    main->addDockWidget(where == Qt::LeftDockWidgetArea || where == Qt::RightDockWidgetArea ||
+                                where == Qt::TopDockWidgetArea
+                            ? where
+                            : Qt::BottomDockWidgetArea,
+                        this);
+    setFloating(false);
+    const Qt::Orientation across =
+        main->dockWidgetArea(this) & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea) ? Qt::Vertical : Qt::Horizontal;
+    main->resizeDocks({this}, {dockSize}, across);
 }
 
 bool TBoardForm::PlaceWindow(const std::string& valueName, int value)
 {
+    if (valueName == "BoardDock") {
+        Dock(value);
+        return true;
+    }
+    if (valueName == "BoardDockSize") {
+        dockSize = std::max(value, 80);
+        if (!isFloating() && MainWindow()) Dock(MainWindow()->dockWidgetArea(this));
+        return true;
+    }
     return placement.Place(valueName, value);
 }
 
 void TBoardForm::ReadPlacement(std::map<std::string, int>& values) const
 {
     placement.Read(values);
+    QMainWindow* main = MainWindow();
+    const int area = main && !isFloating() ? static_cast<int>(main->dockWidgetArea(const_cast<TBoardForm*>(this))) : 0;
+    values["BoardDock"] = area;
+    int size = dockSize;
+    if (area != 0 && isVisible())
+        size = area & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea) ? height() : width();
+    values["BoardDockSize"] = size;
 }
 
 void TBoardForm::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QDockWidget::showEvent(event);
     placement.Shown();
     if (view) {
         Refresh();
@@ -304,6 +418,18 @@ void TBoardForm::showEvent(QShowEvent* event)
 
 void TBoardForm::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    QDockWidget::hideEvent(event);
     sampler.stop();
+}
+
+void TBoardForm::moveEvent(QMoveEvent* event)
+{
+    QDockWidget::moveEvent(event);
+    placement.Remember();   // floating: where the user put it, for when it floats again
+}
+
+void TBoardForm::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    placement.Remember();
 }

@@ -4,6 +4,10 @@
 // the DAC levels and PWM duty cycles, the EEPROM in hex, what the Uarts sent, and the
 // virtual clock.
 //
+// A dock: made with the main window as its parent it docks at the main window's bottom
+// (hidden until shown); the user may float it or dock it on another side, and the
+// placement keeps where. EEPROM bytes that changed since the last sample are marked.
+//
 // UI thread only. It samples the board's published copy (see BoardView.h) with a timer
 // at about 30 Hz while it is shown, so the machine is never held up by it; what it shows
 // may lag the program by a few tens of milliseconds and may miss faster changes. Without
@@ -12,8 +16,8 @@
 
 #include "FramePlacement.h"
 
+#include <QDockWidget>
 #include <QTimer>
-#include <QWidget>
 
 #include <array>
 #include <map>
@@ -23,12 +27,14 @@
 
 class BoardView;
 class QGridLayout;
+class QMainWindow;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QToolButton;
 struct BoardSnapshot;
 
-class TBoardForm : public QWidget {
+class TBoardForm : public QDockWidget {
     Q_OBJECT
 public:
     static constexpr int kSampleMs = 33;
@@ -39,12 +45,14 @@ public:
     // The board shown; null for none (a real module): the window empties and disables.
     void Attach(std::shared_ptr<BoardView> view);
     bool Attached() const { return view != nullptr; }
-    // Shows, raises and activates the window.
+    // Shows the window and brings it to the front of its dock's tabs.
     void ShowWindow();
     // Takes a sample now (the timer's work).
     void Refresh();
 
-    // Stored placement ("BoardLeft", "BoardTop", "BoardWidth", "BoardHeight").
+    // Stored placement: the floating frame ("BoardLeft", "BoardTop", "BoardWidth",
+    // "BoardHeight"), the dock area ("BoardDock": a Qt::DockWidgetArea, 0 for floating)
+    // and the docked extent ("BoardDockSize": height at the top or bottom, else width).
     bool PlaceWindow(const std::string& valueName, int value);
     void ReadPlacement(std::map<std::string, int>& values) const;
 
@@ -53,17 +61,24 @@ public:
     QPlainTextEdit* Eeprom;
     QPlainTextEdit* Uart;
     QLabel* Clock;
+    // Marks EEPROM bytes written since the sample before, for this long.
+    static constexpr int kChangeMarkMs = 1500;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* CreatePins();
-    QWidget* CreateMemories();
+    void AddMemories(QSplitter& splitter);
     void ShowPins(const BoardSnapshot& s);
     void ShowPeripherals(const BoardSnapshot& s);
     void ShowEeprom(const BoardSnapshot& s);
+    void MarkEeprom(const std::vector<int>& changed);
+    QMainWindow* MainWindow() const;
+    void Dock(int area);
     void ShowUart(const BoardSnapshot& s);
     void Empty();
     void ClearPeripherals();
@@ -74,5 +89,8 @@ private:
     QGridLayout* peripheralRows;
     std::vector<int> shownSlots;          // (kind, pin) of the rows, to rebuild on change
     std::vector<unsigned char> shownEeprom;
+    QWidget* uartBox = nullptr;
+    QTimer unmark;
+    int dockSize = 300;
     std::string shownUart;
 };

@@ -52,7 +52,7 @@ void PlaceDefaults()
         {"MessageLeft", mainWidth + 1}, {"MessageTop", 345}, {"MessageWidth", 373},
         {"MessageHeight", 277},
         {"BoardLeft", mainWidth - 759}, {"BoardTop", mainHeight - 479}, {"BoardWidth", 760},
-        {"BoardHeight", 480}};
+        {"BoardHeight", 480}, {"BoardDock", 8}, {"BoardDockSize", 300}};
     for (const auto& [name, value] : values)
         Place(name, value);
 }
@@ -70,7 +70,7 @@ const std::vector<std::string>& PlacementValueNames()
         "MainLeft", "MainTop", "MainWidth", "MainHeight",
         "DebugLeft", "DebugTop", "DebugWidth", "DebugHeight",
         "MessageLeft", "MessageTop", "MessageWidth", "MessageHeight",
-        "BoardLeft", "BoardTop", "BoardWidth", "BoardHeight"};
+        "BoardLeft", "BoardTop", "BoardWidth", "BoardHeight", "BoardDock", "BoardDockSize"};
     return names;
 }
 

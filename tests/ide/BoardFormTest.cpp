@@ -1,6 +1,7 @@
 // The Board window: a published board shown as lights, peripheral rows, the EEPROM in
-// hex, the Uart output and the clock; clicks and sliders reaching the board's inputs;
-// empty and disabled without a board; shown by Program on the simulated module.
+// hex with its changes marked, the Uart output and the clock; clicks and sliders reaching
+// the board's inputs; empty and disabled without a board; shown by Program on the
+// simulated module; docked in the main window or floating, as the placement says.
 #include "BuildFixture.h"
 
 #include "BoardView.h"
@@ -8,9 +9,12 @@
 #include "TBoardForm.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace {
@@ -87,7 +91,90 @@ TEST_F(BoardFormTest, ChangesReachTheWindowAndARealModuleLeavesItEmpty)
     EXPECT_FALSE(view->Applied(8)) << "a detached window drives nothing";
 }
 
+TEST_F(BoardFormTest, MarksTheEepromBytesThatChangedAndOnlyRewritesTheirRows)
+{
+    form.Attach(view);
+    EXPECT_TRUE(form.Eeprom->extraSelections().isEmpty()) << "the first sample is no change";
+    const QString before = form.Eeprom->toPlainText();
+
+    board.eeprom[0x7531] = 0x42;
+    board.eeprom[0x7533] = 0x43;
+    board.eeprom[0x0010] = 0x00;
+    view->Publish(board, true);
+    form.Refresh();
+    const QList<QTextEdit::ExtraSelection> marks = form.Eeprom->extraSelections();
+    QStringList marked;
+    for (const QTextEdit::ExtraSelection& mark : marks)
+        marked << mark.cursor.block().text().left(4) + ":" + mark.cursor.selectedText();
+    EXPECT_EQ(marked, QStringList({"0010:00", "7530:42", "7530:43"}));
+
+    const QString after = form.Eeprom->toPlainText();
+    EXPECT_TRUE(after.contains("7530  5A 42 FF 43 FF")) << "the row rewritten in place";
+    EXPECT_TRUE(after.contains("0010  00 FF"));
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.section('\n', 3, 3), before.section('\n', 3, 3)) << "other rows untouched";
+    EXPECT_EQ(form.Eeprom->document()->blockCount(), before.count('\n') + 1);
+
+    EXPECT_TRUE(BuildFixture::Until([&] { return form.Eeprom->extraSelections().isEmpty(); }))
+        << "the marks fade";
+
+    form.show();
+    board.eeprom[0x7540] = 0x07;   // out of sight: scrolled to
+    view->Publish(board, true);
+    form.Refresh();
+    EXPECT_EQ(form.Eeprom->verticalScrollBar()->value(), 0x754 - 1);
+}
+
+TEST(BoardDock, DocksInTheMainWindowAndKeepsItsPlace)
+{
+    QMainWindow main;
+    main.resize(900, 700);
+    auto* form = new TBoardForm(&main);
+    main.show();
+    EXPECT_FALSE(form->isVisible()) << "hidden until asked for";
+    EXPECT_EQ(main.dockWidgetArea(form), Qt::BottomDockWidgetArea);
+    form->ShowWindow();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isFloating());
+
+    struct Case {
+        int area;
+        bool floating;
+        Qt::DockWidgetArea docked;
+    } const cases[] = {{Qt::RightDockWidgetArea, false, Qt::RightDockWidgetArea},
+                       {0, true, Qt::NoDockWidgetArea},
+                       {Qt::TopDockWidgetArea, false, Qt::TopDockWidgetArea},
+                       {77, false, Qt::BottomDockWidgetArea}};   // not an area: the default
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        EXPECT_TRUE(form->PlaceWindow("BoardDock", c.area));
+        QApplication::processEvents();
+        EXPECT_EQ(form->isFloating(), c.floating);
+        if (!c.floating) {
+            EXPECT_EQ(main.dockWidgetArea(form), c.docked);
+        }
+        std::map<std::string, int> values;
+        form->ReadPlacement(values);
+        EXPECT_EQ(values["BoardDock"], c.floating ? 0 : static_cast<int>(c.docked));
+        for (const char* name : {"BoardLeft", "BoardTop", "BoardWidth", "BoardHeight", "BoardDockSize"})
+            EXPECT_TRUE(values.count(name)) << name;
+    }
+    EXPECT_FALSE(form->PlaceWindow("MessageLeft", 1));
+}
+
 using BoardWindow = BuildFixture;
+
+TEST_F(BoardWindow, SaveDesktopKeepsWhereTheBoardIsDocked)
+{
+    editor->PlaceWindow("BoardDock", Qt::RightDockWidgetArea);
+    editor->PlaceWindow("BoardDockSize", 420);
+    Trigger("ShowBoard");
+    QApplication::processEvents();
+    EXPECT_EQ(editor->dockWidgetArea(forms.BoardForm), Qt::RightDockWidgetArea);
+    Trigger("SaveDesktop");
+    EXPECT_EQ(ReadOptionInteger("BoardDock"), static_cast<int>(Qt::RightDockWidgetArea));
+    EXPECT_GT(ReadOptionInteger("BoardDockSize"), 80);
+}
 
 TEST_F(BoardWindow, TheSimulatedModuleKeepsRealTimeAsTheOptionsSayExceptInTestMode)
 {

@@ -10,6 +10,20 @@
 #include <QElapsedTimer>
 
 class BuildFixture : public IdeFixture {
+public:
+    // Runs the event loop until done() holds; false after 30 s (a hang guard, not a limit).
+    static bool Until(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 30000)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
 protected:
     void SetUp() override
     {
@@ -32,18 +46,6 @@ protected:
         const QString path = WriteFile(name + ".java", ReadFile(QString(EXAMPLES_DIR) + "/" + name + "/" + name + ".java"));
         editor->ShowFile(path);
         return path;
-    }
-    // Runs the event loop until done() holds; false after 30 s (a hang guard, not a limit).
-    static bool Until(const std::function<bool()>& done)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > 30000)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
     QString Terminal() const { return forms.MessageForm->Text(); }
     bool Building() const { return editor->WorkerRunning(); }

@@ -64,3 +64,40 @@ TEST(ExamplePrograms, BlinkTogglesItsPinOnVirtualTime)
     EXPECT_TRUE(board.PinState(0).output);
     EXPECT_FALSE(board.PinState(0).driven);
 }
+
+TEST(ExamplePrograms, ButtonFollowsThePinsAndTheKnobAndCountsInTheEeprom)
+{
+    struct Case {
+        const char* name;
+        bool pressed;
+        int storedCount;
+        const char* text;
+        int countAfter;
+    } const cases[] = {
+        {"pressed, 4 before", true, 4, "Presses so far: 4\nPressed: 5 in all\n", 5},
+        {"not pressed, a new EEPROM", false, 0xFF, "Presses so far: 0\n", 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualBoard board;
+        board.eeprom[30000] = static_cast<std::uint8_t>(c.storedCount);
+        board.Apply(1, c.pressed);
+        board.ApplyAnalog(2, 100);
+        DirectRunOptions options;
+        options.budget = 2'000'000;   // it loops for ever
+        const DirectRunResult r = RunImageDirect(LinkImage("Button", kProjectsDir + "/Button"), options, board);
+        EXPECT_EQ(r.outcome, Outcome::OutOfBudget);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_EQ(board.eeprom[30000], c.countAfter);
+        EXPECT_TRUE(board.PinState(0).output);
+        EXPECT_EQ(board.PinState(0).driven, c.pressed) << "the LED follows the button";
+        EXPECT_FALSE(board.PinState(1).output);
+        const VirtualBoard::Slot* pwm = nullptr;
+        for (const VirtualBoard::Slot& slot : board.slots)
+            if (slot.kind == VirtualBoard::Kind::Pwm) pwm = &slot;
+        ASSERT_NE(pwm, nullptr);
+        EXPECT_EQ(pwm->pin, 3);
+        EXPECT_EQ(pwm->a, 101) << "the knob's 100 sets the duty";
+        EXPECT_EQ(pwm->b, 156);
+    }
+}
