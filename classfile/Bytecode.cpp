@@ -3,6 +3,7 @@
 #include "EError.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -181,12 +182,19 @@ constexpr int kLongOrFloat[] = {9, 10, 14, 15, 97, 99, 101, 103, 105, 107, 109, 
                                 115, 117, 119, 121, 123, 125, 127, 129, 131, 133, 135, 138,
                                 142, 143, 148, 151, 152};
 
+// Refused instructions that carry operands: the walk steps over them whole, so that the
+// link stops at the instruction itself and not at one of its operand bytes.
+constexpr std::pair<int, int> kRefusedLengths[] = {{22, 2},  {23, 2},  {24, 2},  {55, 2},
+                                                   {56, 2},  {57, 2},  {185, 5}, {186, 5},
+                                                   {197, 4}, {200, 5}, {201, 5}};
+
 constexpr std::array<JvmOpcodeInfo, 256> BuildTable()
 {
     std::array<JvmOpcodeInfo, 256> table{};
     for (int op = 0; op < 256; ++op)
         table[op] = {op < 228 ? kMnemonics[op] : "", 1, -1, O::None, Refusal::Unimplemented,
                      L::Plain};
+    for (const auto& [op, length] : kRefusedLengths) table[op].length = static_cast<std::uint8_t>(length);
     for (const Supported& s : kSupported) {
         JvmOpcodeInfo& row = table[s.opcode];
         row.length = static_cast<std::uint8_t>(s.length);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -79,8 +80,14 @@ TEST(BytecodeTable, RefusalsFollowTheirLists)
             EXPECT_EQ(row.refusal, Refusal::Unimplemented) << op;
         else
             EXPECT_EQ(row.refusal, Refusal::None) << op;
+        // Refused opcodes walk at their class-file length, operands included, so the
+        // link stops at them rather than at an operand byte read as an opcode.
+        static const std::map<int, int> withOperands{{22, 2},  {23, 2},  {24, 2},  {55, 2},
+                                                     {56, 2},  {57, 2},  {185, 5}, {186, 5},
+                                                     {197, 4}, {200, 5}, {201, 5}};
         if (row.refusal != Refusal::None) {
-            EXPECT_EQ(row.length, 1) << "refused opcodes walk as one byte: " << op;
+            const auto found = withOperands.find(op);
+            EXPECT_EQ(row.length, found == withOperands.end() ? 1 : found->second) << op;
         }
     }
 }

@@ -57,6 +57,8 @@ TEST_F(Linking, Errors)
         {"IntConstant", JVM, 29, "Method IntConstant::main contains a constant out of range (Integer 100000)."},
         {"InterfaceCall", JVM, 32, nullptr},
         {"FloatMath", JVM, 30, "Unimplemented bytecode (11)."},   // fconst_0
+        // multianewarray: refused at the instruction, not at one of its operand bytes.
+        {"Matrix2D", JVM, 30, "Unimplemented bytecode (197)."},
         {"UnknownNative", LNK, 4, "Unknown native method `brelk/core/Gadget.spin'."},
         {"TindleNatives", LNK, 4, "Unknown native method `tindle/core/CPU.readPin'."},
         {"Strings128", IDE, 31, "Maximum number of strings exceeded (128)."},
