@@ -34,11 +34,22 @@ void PlaceFrame(QWidget& window, const QRect& frame)
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect client =
-        ClientRectForFrame(frame, margins, screen ? screen->availableGeometry() : QRect());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect client = ClientRectForFrame(frame, margins, area);
     window.resize(client.size());
+    // A window that cannot be as small as asked (its minimum size) grows towards the
+    // screen's inside, so that a frame that fitted the screen still does.
+    QPoint at = client.topLeft();
+    const QRect asked = client.marginsAdded(margins);
+    const QSize grown = window.size() - client.size();
+    if (area.isValid() && asked.right() <= area.right() && grown.width() > 0)
+        at.rx() -= std::min(std::max(0, asked.right() + grown.width() - area.right()),
+                            std::max(0, asked.left() - area.left()));
+    if (area.isValid() && asked.bottom() <= area.bottom() && grown.height() > 0)
+        at.ry() -= std::min(std::max(0, asked.bottom() + grown.height() - area.bottom()),
+                            std::max(0, asked.top() - area.top()));
     // A window's position is its frame's.
-    window.move(client.topLeft() - QPoint(margins.left(), margins.top()));
+    window.move(at - QPoint(margins.left(), margins.top()));
 }
 
 TStoredFrame::TStoredFrame(QWidget& window_, std::string prefix_)

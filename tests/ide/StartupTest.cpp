@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScreen>
 
 #include <thread>
 
@@ -154,6 +155,28 @@ TEST(FramePlacement, TheStoredRectangleIsTheFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ClientRectForFrame(c.frame, c.margins, c.available), c.client);
+    }
+}
+
+TEST(FramePlacement, AWindowWiderThanAskedStaysOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setMinimumSize(300, 200);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect placed;
+    } const cases[] = {
+        {"at the right edge", {screen.right() - 149, 10, 150, 100}, {screen.right() - 299, 10, 300, 200}},
+        {"at the bottom", {20, screen.bottom() - 99, 150, 100}, {20, screen.bottom() - 199, 300, 200}},
+        {"room to grow", {20, 10, 150, 100}, {20, 10, 300, 200}},
+        {"big enough", {20, 10, 400, 300}, {20, 10, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceFrame(window, c.frame);
+        EXPECT_EQ(window.geometry(), c.placed);
     }
 }
 
