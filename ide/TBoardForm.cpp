@@ -94,7 +94,7 @@ TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placemen
     auto* layout = new QVBoxLayout(body);
     layout->addWidget(CreatePins());
     // Below the pins, side by side, so that the dock stays low at the main window's foot.
-    auto* below = new QSplitter(Qt::Horizontal, body);
+    below = new QSplitter(Qt::Horizontal, body);
     auto* left = new QWidget(below);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +112,10 @@ TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placemen
     below->setStretchFactor(2, 2);
     layout->addWidget(below, 1);
     setWidget(body);
+    connect(this, &QDockWidget::dockLocationChanged, this, &TBoardForm::Arrange);
+    connect(this, &QDockWidget::topLevelChanged, this, [this] {
+        Arrange(MainWindow() ? MainWindow()->dockWidgetArea(this) : Qt::NoDockWidgetArea);
+    });
 
     sampler.setInterval(kSampleMs);
     connect(&sampler, &QTimer::timeout, this, [this] { Refresh(); });
@@ -130,8 +134,8 @@ TBoardForm::~TBoardForm() = default;
 QWidget* TBoardForm::CreatePins()
 {
     auto* group = new QGroupBox("Pins (click to apply a level to an input)", this);
-    auto* row = new QGridLayout(group);
-    row->setHorizontalSpacing(2);
+    pinGrid = new QGridLayout(group);
+    pinGrid->setHorizontalSpacing(2);
     for (int pin = 0; pin < static_cast<int>(Pins.size()); ++pin) {
         auto* button = new QToolButton(group);
         button->setObjectName(QString("Pin%1").arg(pin));
@@ -144,9 +148,20 @@ QWidget* TBoardForm::CreatePins()
             Refresh();
         });
         Pins[static_cast<std::size_t>(pin)] = button;
-        row->addWidget(button, 0, pin);
     }
+    Arrange(Qt::BottomDockWidgetArea);
     return group;
+}
+
+void TBoardForm::Arrange(Qt::DockWidgetArea area)
+{
+    // At a side of the main window the board stands upright: two rows of pins, the
+    // peripherals above the memories.
+    const bool upright = !isFloating() && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea);
+    const int columns = upright ? 8 : static_cast<int>(Pins.size());
+    for (int pin = 0; pin < static_cast<int>(Pins.size()); ++pin)
+        pinGrid->addWidget(Pins[static_cast<std::size_t>(pin)], pin / columns, pin % columns);
+    if (below) below->setOrientation(upright ? Qt::Vertical : Qt::Horizontal);
 }
 
 void TBoardForm::AddMemories(QSplitter& splitter)
@@ -375,9 +390,21 @@ void TBoardForm::Dock(int area)
                             : Qt::BottomDockWidgetArea,
                         this);
     setFloating(false);
-    const Qt::Orientation across =
-        main->dockWidgetArea(this) & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea) ? Qt::Vertical : Qt::Horizontal;
-    main->resizeDocks({this}, {dockSize}, across);
+    ApplyDockSize();
+}
+
+bool TBoardForm::Across() const
+{
+    QMainWindow* main = MainWindow();
+    return main && main->dockWidgetArea(const_cast<TBoardForm*>(this)) & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+}
+
+void TBoardForm::ApplyDockSize()
+{
+    // Before the main window and the dock are on the screen the layout ignores this;
+    // the first show applies it again.
+    if (QMainWindow* main = MainWindow(); main && !isFloating())
+        main->resizeDocks({this}, {dockSize}, Across() ? Qt::Vertical : Qt::Horizontal);
 }
 
 bool TBoardForm::PlaceWindow(const std::string& valueName, int value)
@@ -398,18 +425,20 @@ void TBoardForm::ReadPlacement(std::map<std::string, int>& values) const
 {
     placement.Read(values);
     QMainWindow* main = MainWindow();
-    const int area = main && !isFloating() ? static_cast<int>(main->dockWidgetArea(const_cast<TBoardForm*>(this))) : 0;
-    values["BoardDock"] = area;
-    int size = dockSize;
-    if (area != 0 && isVisible())
-        size = area & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea) ? height() : width();
-    values["BoardDockSize"] = size;
+    values["BoardDock"] = main && !isFloating() ? static_cast<int>(main->dockWidgetArea(const_cast<TBoardForm*>(this))) : 0;
+    values["BoardDockSize"] = dockSize;
 }
 
 void TBoardForm::showEvent(QShowEvent* event)
 {
     QDockWidget::showEvent(event);
     placement.Shown();
+    if (!dockSizeShown) {
+        QTimer::singleShot(0, this, [this] {
+            ApplyDockSize();
+            dockSizeShown = true;
+        });
+    }
     if (view) {
         Refresh();
         sampler.start();
@@ -432,4 +461,6 @@ void TBoardForm::resizeEvent(QResizeEvent* event)
 {
     QDockWidget::resizeEvent(event);
     placement.Remember();
+    if (dockSizeShown && !isFloating() && MainWindow() && isVisible())
+        dockSize = Across() ? height() : width();   // the user drew the dock's edge
 }

@@ -72,6 +72,7 @@ protected:
 
 private:
     QWidget* CreatePins();
+    void Arrange(Qt::DockWidgetArea area);
     void AddMemories(QSplitter& splitter);
     void ShowPins(const BoardSnapshot& s);
     void ShowPeripherals(const BoardSnapshot& s);
@@ -79,6 +80,8 @@ private:
     void MarkEeprom(const std::vector<int>& changed);
     QMainWindow* MainWindow() const;
     void Dock(int area);
+    bool Across() const;   // docked at the top or the bottom
+    void ApplyDockSize();
     void ShowUart(const BoardSnapshot& s);
     void Empty();
     void ClearPeripherals();
@@ -90,7 +93,10 @@ private:
     std::vector<int> shownSlots;          // (kind, pin) of the rows, to rebuild on change
     std::vector<unsigned char> shownEeprom;
     QWidget* uartBox = nullptr;
+    QGridLayout* pinGrid = nullptr;
+    QSplitter* below = nullptr;
     QTimer unmark;
     int dockSize = 300;
+    bool dockSizeShown = false;   // the stored size applied once the dock was on the screen
     std::string shownUart;
 };

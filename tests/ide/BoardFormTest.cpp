@@ -158,6 +158,9 @@ TEST(BoardDock, DocksInTheMainWindowAndKeepsItsPlace)
         EXPECT_EQ(values["BoardDock"], c.floating ? 0 : static_cast<int>(c.docked));
         for (const char* name : {"BoardLeft", "BoardTop", "BoardWidth", "BoardHeight", "BoardDockSize"})
             EXPECT_TRUE(values.count(name)) << name;
+        // Upright at a side: the pins in two rows.
+        const bool upright = c.docked == Qt::RightDockWidgetArea && !c.floating;
+        EXPECT_EQ(form->Pins[8]->y() > form->Pins[0]->y(), upright);
     }
     EXPECT_FALSE(form->PlaceWindow("MessageLeft", 1));
 }
@@ -166,14 +169,15 @@ using BoardWindow = BuildFixture;
 
 TEST_F(BoardWindow, SaveDesktopKeepsWhereTheBoardIsDocked)
 {
+    editor->resize(1200, 800);
     editor->PlaceWindow("BoardDock", Qt::RightDockWidgetArea);
-    editor->PlaceWindow("BoardDockSize", 420);
+    editor->PlaceWindow("BoardDockSize", 520);
     Trigger("ShowBoard");
-    QApplication::processEvents();
+    EXPECT_TRUE(Until([&] { return forms.BoardForm->width() == 520; })) << forms.BoardForm->width();
     EXPECT_EQ(editor->dockWidgetArea(forms.BoardForm), Qt::RightDockWidgetArea);
     Trigger("SaveDesktop");
     EXPECT_EQ(ReadOptionInteger("BoardDock"), static_cast<int>(Qt::RightDockWidgetArea));
-    EXPECT_GT(ReadOptionInteger("BoardDockSize"), 80);
+    EXPECT_EQ(ReadOptionInteger("BoardDockSize"), 520);
 }
 
 TEST_F(BoardWindow, TheSimulatedModuleKeepsRealTimeAsTheOptionsSayExceptInTestMode)
