@@ -628,6 +628,18 @@ void TEditorForm::changeEvent(QEvent* event)
     }
 }
 
+void TEditorForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Captions under the icons while every button fits; icons alone otherwise (their
+    // names stay in the tips), so that none hides behind the tool bar's overflow.
+    if (toolBarFullWidth == 0) {
+        ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        toolBarFullWidth = ToolBar->sizeHint().width();
+    }
+    ToolBar->setToolButtonStyle(width() >= toolBarFullWidth ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
 void TEditorForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())

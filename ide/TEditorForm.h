@@ -208,6 +208,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -332,6 +333,7 @@ private:
     void ApplyMainPlacement();
     QRect mainFrame;   // the stored placement of this window's frame
     bool placedAfterShow = false;
+    int toolBarFullWidth = 0;   // the tool bar with captions; 0 until first measured
     // Placement of the windows that later subsystems add, kept until they exist.
     std::map<std::string, int> placement;
 };

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
+#include <QToolBar>
 
 #include <thread>
 
@@ -191,6 +192,18 @@ TEST_F(CommandLineTest, SaveDesktopStoresThePlacementItWasGiven)
     for (const auto& [name, value] : values)
         EXPECT_EQ(ReadOptionInteger(name), value) << name;
     EXPECT_EQ(editor->frameGeometry(), QRect(40, 30, 600, 420));
+}
+
+TEST_F(CommandLineTest, TheToolBarDropsItsCaptionsWhenTheyDoNotFit)
+{
+    editor->show();
+    for (const auto& [width, style] : {std::pair{1600, Qt::ToolButtonTextUnderIcon}, std::pair{500, Qt::ToolButtonIconOnly},
+                                       std::pair{1600, Qt::ToolButtonTextUnderIcon}}) {
+        editor->resize(width, 500);
+        QApplication::processEvents();
+        EXPECT_EQ(editor->ToolBar->toolButtonStyle(), style) << width;
+        EXPECT_LE(editor->ToolBar->sizeHint().width(), width) << "every button in view";
+    }
 }
 
 TEST_F(CommandLineTest, TypingAfterStartGoesIntoTheFile)
