@@ -112,6 +112,7 @@ TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placemen
     below->setStretchFactor(2, 2);
     layout->addWidget(below, 1);
     setWidget(body);
+    body->setEnabled(false);   // until a board is attached
     connect(this, &QDockWidget::dockLocationChanged, this, &TBoardForm::Arrange);
     connect(this, &QDockWidget::topLevelChanged, this, [this] {
         Arrange(MainWindow() ? MainWindow()->dockWidgetArea(this) : Qt::NoDockWidgetArea);
@@ -193,7 +194,8 @@ void TBoardForm::Attach(std::shared_ptr<BoardView> board)
 {
     view = std::move(board);
     Empty();
-    setEnabled(view != nullptr);
+    // The body only: the title bar keeps its buttons, so an empty window can still be closed.
+    widget()->setEnabled(view != nullptr);
     if (view) Refresh();
     if (view && isVisible()) sampler.start();
     else sampler.stop();

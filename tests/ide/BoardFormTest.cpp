@@ -41,7 +41,7 @@ protected:
 TEST_F(BoardFormTest, ShowsThePublishedBoard)
 {
     form.Attach(view);
-    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(form.widget()->isEnabled());
     const auto pin = [&](int i) { return form.Pins[static_cast<std::size_t>(i)]; };
     EXPECT_TRUE(pin(3)->property("level").toBool());
     EXPECT_TRUE(pin(3)->text().contains("out"));
@@ -83,7 +83,8 @@ TEST_F(BoardFormTest, ChangesReachTheWindowAndARealModuleLeavesItEmpty)
     EXPECT_TRUE(form.Eeprom->toPlainText().contains("7530  01 FF"));
 
     form.Attach(nullptr);
-    EXPECT_FALSE(form.isEnabled());
+    EXPECT_FALSE(form.widget()->isEnabled());
+    EXPECT_TRUE(form.isEnabled()) << "its title bar can still close it";
     EXPECT_TRUE(form.Eeprom->toPlainText().isEmpty());
     EXPECT_TRUE(form.Uart->toPlainText().isEmpty());
     EXPECT_EQ(form.Clock->text(), "No simulated module");
@@ -215,7 +216,7 @@ TEST_F(BoardWindow, ProgramOnTheSimulatedModuleShowsItsBoard)
     EXPECT_TRUE(forms.BoardForm->isVisible());
     EXPECT_TRUE(forms.BoardForm->Attached());
     EXPECT_TRUE(Until([&] { return forms.BoardForm->Pins[6]->property("level").toBool(); }));
-    EXPECT_TRUE(forms.BoardForm->isEnabled());
+    EXPECT_TRUE(forms.BoardForm->widget()->isEnabled());
 }
 
 } // namespace
