@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
 // the switch instead).
@@ -51,12 +52,14 @@ constexpr std::uint64_t kScansPerInstruction = 8;
 // leaves sp where it found it skips the stack's check: sp passed it when it started.
 // One that only pushed cannot have gone below the base, one that only popped cannot
 // have passed the limit.
+// The budget is counted down and tested in one step; one already spent wraps below
+// zero, and spent puts it back.
 #define DISPATCH(stackOutside)                                                            \
     do {                                                                                  \
-        if (Traced || !left) goto next;                                                   \
+        if (Traced) goto next;                                                            \
         rpc &= 0xFFFF;                                                                    \
         if (stackOutside) [[unlikely]] goto next;                                         \
-        --left;                                                                           \
+        if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
         goto *table[m[rpc]];                                                              \
     } while (0)
 #define NEXT() DISPATCH(rsp - lo > room)
@@ -92,6 +95,8 @@ constexpr std::uint64_t kScansPerInstruction = 8;
 template <bool Traced>
 VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
+    // The budget counts down as a signed number (see DISPATCH): a larger one runs part.
+    budget = std::min<std::uint64_t>(budget, std::numeric_limits<std::int64_t>::max());
     std::uint8_t* const m = mem.get();
     const std::uint32_t lo = stackBase;
     // Host-width registers: the handlers index memory with them without widening first.
@@ -449,6 +454,12 @@ next:
             // invokeinterface, ldc2_w, and bytes that are no VOK opcode at all.
             SLOW(Fault(m[rpc], rpc));
         }
+
+#if VOK_THREADED
+spent:
+    left = 0;
+    goto out;
+#endif
 
 resume:
     LOAD();
