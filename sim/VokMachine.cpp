@@ -1,7 +1,10 @@
 // VokMachine: the dispatch loop. One VOK instruction per handler; the loop keeps its
 // registers in locals and leaves every rare path (natives, exceptions, allocation,
 // faults) to helpers that work on the saved registers. With GCC or Clang each handler
-// checks the budget and the stack and jumps straight to the next one; elsewhere a switch.
+// checks the budget and the stack and jumps straight to the next one (or, for a few
+// common pairs, runs it in place); elsewhere a switch. Timing note: on the machines
+// measured, the jumps cost more than the handlers' work, so fewer host instructions
+// alone do not make the loop faster.
 #include "VokMachine.h"
 
 #include "Bytecode.h"
