@@ -36,7 +36,7 @@
 
 // The dispatch loop is also built for processors that load and store big-endian words
 // in one instruction (movbe); the loader picks the clone the processor can run.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11 && defined(__x86_64__) && defined(__linux__)
 #define VOK_LOOP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VOK_LOOP_CLONES
