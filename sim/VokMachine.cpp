@@ -1,7 +1,10 @@
 // VokMachine: the dispatch loop. One VOK instruction per handler; the loop keeps its
 // registers in locals and leaves every rare path (natives, exceptions, allocation,
 // faults) to helpers that work on the saved registers. With GCC or Clang each handler
-// checks the budget and the stack and jumps straight to the next one; elsewhere a switch.
+// checks the budget and the stack and jumps straight to the next one (or, for a few
+// common pairs, runs it in place); elsewhere a switch. Timing note: on the machines
+// measured, the jumps cost more than the handlers' work, so fewer host instructions
+// alone do not make the loop faster.
 #include "VokMachine.h"
 
 #include "Bytecode.h"
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
 // the switch instead).
@@ -28,6 +32,8 @@ inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); 
 
 // Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
 constexpr std::uint64_t kScansPerInstruction = 8;
+
+constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 
 } // namespace
 
@@ -51,24 +57,40 @@ constexpr std::uint64_t kScansPerInstruction = 8;
 // leaves sp where it found it skips the stack's check: sp passed it when it started.
 // One that only pushed cannot have gone below the base, one that only popped cannot
 // have passed the limit.
+// The budget is counted down and tested in one step; one already spent wraps below
+// zero, and spent puts it back.
 #define DISPATCH(stackOutside)                                                            \
     do {                                                                                  \
-        if (Traced || !left) goto next;                                                   \
+        if (Traced) goto next;                                                            \
         rpc &= 0xFFFF;                                                                    \
         if (stackOutside) [[unlikely]] goto next;                                         \
-        --left;                                                                           \
+        if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
         goto *table[m[rpc]];                                                              \
     } while (0)
 #define NEXT() DISPATCH(rsp - lo > room)
 #define NEXT_SAME_SP() DISPATCH(false)
 #define NEXT_PUSHED() DISPATCH(rsp > limit)
 #define NEXT_POPPED() DISPATCH(rsp < lo)
+// The jump through the table costs a handler more than its work: so after the same
+// checks, some handlers first look whether the next instruction is one that usually
+// follows them (the RUN_ lists below) and run it in place.
+#define DISPATCH_RUNNING(stackOutside, ...)                                               \
+    do {                                                                                  \
+        if (Traced) goto next;                                                            \
+        rpc &= 0xFFFF;                                                                    \
+        if (stackOutside) [[unlikely]] goto next;                                         \
+        if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
+        const unsigned following = m[rpc];                                                \
+        __VA_ARGS__                                                                       \
+        goto *table[following];                                                           \
+    } while (0)
 #define CASE(name) op_##name
 #else
 #define NEXT() goto next
 #define NEXT_SAME_SP() goto next
 #define NEXT_PUSHED() goto next
 #define NEXT_POPPED() goto next
+#define DISPATCH_RUNNING(stackOutside, ...) goto next
 #define CASE(name) case Vok::name
 #endif
 // Leaves the loop body for a helper's verdict: go on where the helper left the
@@ -88,10 +110,36 @@ constexpr std::uint64_t kScansPerInstruction = 8;
         SET_TOP(expr);                                                                    \
         rpc += 1;                                                                         \
     } while (0)
+#define DO_LOAD(index, length) (PUSH(LoadWord(LOCAL(index))), rpc += (length))
+#define DO_CONST(value) (PUSH(value), rpc += 1)
+// Followers, each run after the dispatch's checks exactly as its own handler would.
+#define RUN_LOADS                                                                         \
+    if (following - Op(Vok::iload_0) < 4u) {                                              \
+        DO_LOAD(following - Op(Vok::iload_0), 1);                                         \
+        NEXT_PUSHED();                                                                    \
+    }                                                                                     \
+    if (following == Op(Vok::iload)) {                                                    \
+        DO_LOAD(OPERAND8(), 2);                                                           \
+        NEXT_PUSHED();                                                                    \
+    }
+#define RUN_CONSTS                                                                        \
+    if (following - Op(Vok::iconst_m1) < 7u) {                                            \
+        DO_CONST(following - Op(Vok::iconst_0));                                          \
+        NEXT_PUSHED();                                                                    \
+    }
+// A push is usually followed by another (the operands of a compare, an addition, an
+// element); a store, a branch, an increment or a goto by a load. Running in place what
+// uses the values, or a store after a result, measured no faster: the longer chains of
+// tests cost what the jumps they save do.
+#define AFTER_PUSH() DISPATCH_RUNNING(rsp > limit, RUN_LOADS RUN_CONSTS)
+#define AFTER_STORE() DISPATCH_RUNNING(rsp < lo, RUN_LOADS)
+#define AFTER_SAME_SP() DISPATCH_RUNNING(false, RUN_LOADS)
 
 template <bool Traced>
 VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
+    // The budget counts down as a signed number (see DISPATCH): a larger one runs part.
+    budget = std::min<std::uint64_t>(budget, std::numeric_limits<std::int64_t>::max());
     std::uint8_t* const m = mem.get();
     const std::uint32_t lo = stackBase;
     // Host-width registers: the handlers index memory with them without widening first.
@@ -133,37 +181,37 @@ next:
     switch (static_cast<Vok>(m[rpc])) {
 #endif
         CASE(nop): rpc += 1; NEXT_SAME_SP();
-        CASE(iconst_m1): PUSH(-1); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_0): PUSH(0); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_1): PUSH(1); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_2): PUSH(2); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_3): PUSH(3); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_4): PUSH(4); rpc += 1; NEXT_PUSHED();
-        CASE(iconst_5): PUSH(5); rpc += 1; NEXT_PUSHED();
-        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; NEXT_PUSHED();
-        CASE(sipush): PUSH(OPERAND16()); rpc += 3; NEXT_PUSHED();
-        CASE(iload): PUSH(LoadWord(LOCAL(OPERAND8()))); rpc += 2; NEXT_PUSHED();
-        CASE(iload_0): PUSH(LoadWord(LOCAL(0))); rpc += 1; NEXT_PUSHED();
-        CASE(iload_1): PUSH(LoadWord(LOCAL(1))); rpc += 1; NEXT_PUSHED();
-        CASE(iload_2): PUSH(LoadWord(LOCAL(2))); rpc += 1; NEXT_PUSHED();
-        CASE(iload_3): PUSH(LoadWord(LOCAL(3))); rpc += 1; NEXT_PUSHED();
-        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; NEXT_POPPED();
-        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; NEXT_POPPED();
-        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; NEXT_POPPED();
-        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; NEXT_POPPED();
-        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; NEXT_POPPED();
-        CASE(ifeq): BRANCH(POP() == 0); NEXT_POPPED();
-        CASE(ifne): BRANCH(POP() != 0); NEXT_POPPED();
-        CASE(iflt): BRANCH(S16(POP()) < 0); NEXT_POPPED();
-        CASE(ifle): BRANCH(S16(POP()) <= 0); NEXT_POPPED();
-        CASE(ifgt): BRANCH(S16(POP()) > 0); NEXT_POPPED();
-        CASE(ifge): BRANCH(S16(POP()) >= 0); NEXT_POPPED();
-        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
-        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
-        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); NEXT_POPPED(); }
-        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); NEXT_POPPED(); }
-        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); NEXT_POPPED(); }
-        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); NEXT_POPPED(); }
+        CASE(iconst_m1): DO_CONST(-1); AFTER_PUSH();
+        CASE(iconst_0): DO_CONST(0); AFTER_PUSH();
+        CASE(iconst_1): DO_CONST(1); AFTER_PUSH();
+        CASE(iconst_2): DO_CONST(2); AFTER_PUSH();
+        CASE(iconst_3): DO_CONST(3); AFTER_PUSH();
+        CASE(iconst_4): DO_CONST(4); AFTER_PUSH();
+        CASE(iconst_5): DO_CONST(5); AFTER_PUSH();
+        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; AFTER_PUSH();
+        CASE(sipush): PUSH(OPERAND16()); rpc += 3; AFTER_PUSH();
+        CASE(iload): DO_LOAD(OPERAND8(), 2); AFTER_PUSH();
+        CASE(iload_0): DO_LOAD(0, 1); AFTER_PUSH();
+        CASE(iload_1): DO_LOAD(1, 1); AFTER_PUSH();
+        CASE(iload_2): DO_LOAD(2, 1); AFTER_PUSH();
+        CASE(iload_3): DO_LOAD(3, 1); AFTER_PUSH();
+        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; AFTER_STORE();
+        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; AFTER_STORE();
+        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; AFTER_STORE();
+        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; AFTER_STORE();
+        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; AFTER_STORE();
+        CASE(ifeq): BRANCH(POP() == 0); AFTER_STORE();
+        CASE(ifne): BRANCH(POP() != 0); AFTER_STORE();
+        CASE(iflt): BRANCH(S16(POP()) < 0); AFTER_STORE();
+        CASE(ifle): BRANCH(S16(POP()) <= 0); AFTER_STORE();
+        CASE(ifgt): BRANCH(S16(POP()) > 0); AFTER_STORE();
+        CASE(ifge): BRANCH(S16(POP()) >= 0); AFTER_STORE();
+        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); AFTER_STORE(); }
+        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); AFTER_STORE(); }
+        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); AFTER_STORE(); }
+        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); AFTER_STORE(); }
+        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); AFTER_STORE(); }
+        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); AFTER_STORE(); }
         CASE(if_acmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
         CASE(if_acmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
 
@@ -280,7 +328,7 @@ next:
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
             NEXT_POPPED();
-        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
+        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); AFTER_SAME_SP();
 
         CASE(arraylength): {
             const std::uint32_t ref = TOP();
@@ -325,7 +373,7 @@ next:
             carrySubtract = false;
             StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
             rpc += 3;
-            NEXT_SAME_SP();
+            AFTER_SAME_SP();
         }
         CASE(getfield): {
             const std::uint32_t ref = TOP();
@@ -385,7 +433,7 @@ next:
             StoreWord(m + ref + 4 + 2 * index, TOP());
             rsp -= 6;
             rpc += 1;
-            NEXT_POPPED();
+            AFTER_STORE();
         }
         CASE(baload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
@@ -403,7 +451,7 @@ next:
             m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
             rsp -= 6;
             rpc += 1;
-            NEXT_POPPED();
+            AFTER_STORE();
         }
         CASE(ldc): PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; NEXT_PUSHED();
         CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT_PUSHED();
@@ -449,6 +497,12 @@ next:
             // invokeinterface, ldc2_w, and bytes that are no VOK opcode at all.
             SLOW(Fault(m[rpc], rpc));
         }
+
+#if VOK_THREADED
+spent:
+    left = 0;
+    goto out;
+#endif
 
 resume:
     LOAD();

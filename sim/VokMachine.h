@@ -34,6 +34,14 @@
 #include <span>
 #include <vector>
 
+// The dispatch loop is also built for processors that load and store big-endian words
+// in one instruction (movbe); the loader picks the clone the processor can run.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11 && defined(__x86_64__) && defined(__linux__)
+#define VOK_LOOP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define VOK_LOOP_CLONES
+#endif
+
 class VokMachine {
 public:
     static constexpr int kMemorySize = 32768;
@@ -99,7 +107,7 @@ private:
         kIllegalArgument = 7,
     };
 
-    template <bool Traced> Halt Execute(std::uint64_t budget);
+    template <bool Traced> VOK_LOOP_CLONES Halt Execute(std::uint64_t budget);
 
     // Slow paths; each works on the saved registers.
     void Invoke(std::uint32_t record, std::uint32_t returnPc);

@@ -1,0 +1,141 @@
+// The VOK machine gives the same result however a run is cut into slices: single steps,
+// odd budgets, the loop that checks breakpoints, one huge budget. The fast loop takes
+// shortcuts that must never show.
+#include "CraftedImage.h"
+#include "SimTestSupport.h"
+
+#include "VokImageFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+using namespace sim_test;
+
+namespace {
+
+class TextIo : public IModuleIo {
+public:
+    void TerminalText(std::span<const std::uint8_t> bytes) override { text.append(bytes.begin(), bytes.end()); }
+    int TerminalPoll() override { return -1; }
+    bool ShouldPause() override { return false; }
+    std::string text;
+};
+
+// Everything the PC can see of a machine after a run.
+struct Snapshot {
+    std::vector<std::uint8_t> ram;
+    std::vector<long long> registers;
+    std::vector<long long> counted;   // instructions executed, virtual time
+    std::string text;
+};
+
+// Runs image to its end (or total instructions), in slices of the sizes given in turn;
+// breakpoints at addresses no instruction has make the machine use its checking loop.
+Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::vector<std::uint64_t>& slices,
+                   bool checkingLoop)
+{
+    VirtualBoard board;
+    TextIo io;
+    VokMachine machine(board, io);
+    machine.Load(image);
+    if (checkingLoop) {
+        const int unused[] = {1};   // inside the header
+        machine.SetBreakpoints(unused);
+    }
+    std::uint64_t done = 0;
+    for (std::size_t i = 0; done < total && machine.CurrentState() == VokMachine::State::Ready; ++i) {
+        const std::uint64_t slice = std::min(slices[i % slices.size()], total - done);
+        machine.Run(slice);
+        done += slice;
+    }
+    Snapshot s;
+    for (int a = 0; a < VokMachine::kMemorySize; ++a) s.ram.push_back(machine.Byte(a));
+    s.registers = {machine.Pc(), machine.Sp(), machine.Fp(), machine.Method(), machine.HeapPointer(),
+                   static_cast<int>(machine.CurrentState()),
+                   machine.FaultOpcode(), machine.FaultPc(), machine.UncaughtClass()};
+    s.counted = {static_cast<long long>(machine.Executed()), static_cast<long long>(board.Now())};
+    s.text = io.text;
+    return s;
+}
+
+struct Slicing {
+    const char* name;
+    std::vector<std::uint64_t> slices;
+    bool checkingLoop;
+};
+
+const Slicing kSlicings[] = {
+    {"single steps", {1}, false},
+    {"two and three", {2, 3}, false},
+    {"odd sizes", {7, 1, 64, 2, 1000}, false},
+    {"checking loop", {65536}, true},
+    {"checking loop in steps", {1, 5}, true},
+};
+
+// A scan that searches exception handlers is charged to the budget only up to what is
+// left of the slice, so the count of a program that throws depends on its slices.
+enum class Count { Same, Charged };
+
+void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::string& what,
+                          Count count)
+{
+    const Snapshot whole = RunSliced(image, total, {total}, false);
+    for (const Slicing& s : kSlicings) {
+        const Snapshot sliced = RunSliced(image, total, s.slices, s.checkingLoop);
+        EXPECT_EQ(sliced.registers, whole.registers) << what << ", " << s.name;
+        if (count == Count::Same) {
+            EXPECT_EQ(sliced.counted, whole.counted) << what << ", " << s.name;
+        }
+        EXPECT_TRUE(sliced.ram == whole.ram) << what << ", " << s.name;
+        EXPECT_EQ(sliced.text, whole.text) << what << ", " << s.name;
+    }
+}
+
+} // namespace
+
+TEST(MachineSlicing, ProgramsEndTheSameInAnySlices)
+{
+    const struct {
+        const char* name;
+        const std::string& folder;
+        Count count;
+    } programs[] = {
+        {"Arithmetic", kDifferentialDir, Count::Same}, {"ArrayKinds", kDifferentialDir, Count::Same},
+        {"Recursion", kDifferentialDir, Count::Same},  {"Switches", kDifferentialDir, Count::Same},
+        {"UncaughtEnd", kDifferentialDir, Count::Same}, {"Exceptions", kDifferentialDir, Count::Charged},
+        {"Exhaust", kProgramsDir, Count::Charged},
+    };
+    for (const auto& p : programs) ExpectSameAnySlicing(LinkImage(p.name, p.folder), 2'000'000, p.name, p.count);
+}
+
+// Made-up images fault, raise errors and run off their code at every kind of instruction.
+// Their natives are taken out: a native that reads the clock sees it move by slices.
+TEST(MachineSlicing, CraftedImagesStopTheSameInAnySlices)
+{
+    std::mt19937 random(4242);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> input(16 + random() % 300);
+        for (std::uint8_t& b : input) b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> image = CraftedImage(input).bytes;
+        for (int r = CraftedImage::kFirstRecord; r + CraftedImage::kRecordSize <= static_cast<int>(image.size()) &&
+                                                 r < CraftedImage::kFirstRecord + 8 * CraftedImage::kRecordSize;
+             r += CraftedImage::kRecordSize)
+            image[static_cast<std::size_t>(r + VokImage::kFlagsAt)] &= static_cast<std::uint8_t>(~VokImage::kNativeFlag);
+        ExpectSameAnySlicing(image, 3000, "round " + std::to_string(round), Count::Charged);
+    }
+}
+
+TEST(MachineSlicing, TheLargestBudgetRunsToTheEnd)
+{
+    const std::vector<std::uint8_t> image = LinkImage("Recursion", kDifferentialDir);
+    VirtualBoard board;
+    TextIo io;
+    VokMachine machine(board, io);
+    machine.Load(image);
+    EXPECT_EQ(machine.Run(std::numeric_limits<std::uint64_t>::max()), VokMachine::Halt::Ended);
+    const Snapshot whole = RunSliced(image, 2'000'000, {2'000'000}, false);
+    EXPECT_EQ(static_cast<long long>(machine.Executed()), whole.counted[0]);
+    EXPECT_EQ(io.text, whole.text);
+}
