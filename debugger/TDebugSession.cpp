@@ -138,6 +138,7 @@ void TDebugSession::UpdateDebug()
         StatusMessage("[Info] Next instruction: %s at line %d", MnemonicOf(s.opcode), at.line);
     ShowCurrentLine(at.path, at.line);
     owner.RefreshDebugger(javaPc);
+    if (activity == kActivityEnded) owner.ProgramEnded();
 }
 
 void TDebugSession::ModuleStopped()
@@ -331,6 +332,9 @@ bool TDebugSession::StepUntilLineChanges(TSXComm& comm, TStepState& state, bool 
 
 bool TDebugSession::OnStartingLine(TStepState& state)
 {
+    // An ended program stays where it ended: stepping on would only count to the limit.
+    if (state.status.activity == kActivityEnded)
+        return false;
     TSourcePosition now = state.start;   // a method without a line table stays on the line
     int javaPc = 0;
     try {

@@ -60,6 +60,8 @@ public:
     virtual void RefreshDebugger(int) {}
     // Jogging began (true) or ended (false): run or stop the 20 ms tick.
     virtual void JogTimer(bool) {}
+    // The module's program is over (main returned): nothing is left to run or step.
+    virtual void ProgramEnded() {}
 };
 
 // The session's state, from the connection, the active flag, the module's running flag

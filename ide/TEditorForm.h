@@ -190,6 +190,9 @@ public:
     // Starts the debug session once a Debug build has reset the module into debug mode;
     // a failure is reported and leaves the session inactive.
     void StartDebugSession();
+    // The program ended while being debugged: the session ends, the connection (and the
+    // terminal with the program's text) stays, as after Program.
+    void EndDebugSessionAtProgramEnd();
     // A question in an information box: QMessageBox::Yes, No or Cancel.
     std::function<int(QWidget*, const QString& text)> askQuestion;
     // The test mode asked for a Run at the first idle moment.

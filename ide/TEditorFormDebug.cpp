@@ -42,6 +42,20 @@ void TEditorForm::StartDebugSession()
     session->debugSessionActive = debugSession->Active();
 }
 
+void TEditorForm::EndDebugSessionAtProgramEnd()
+{
+    if (!session->debugSessionActive)
+        return;
+    StatusMessage("[Info] The program has ended.");
+    debugSession->RemoveCurrentLineMark();
+    debugSession->End();
+    if (forms.DataViewForm)
+        forms.DataViewForm->hide();
+    session->debugSessionActive = false;
+    caption = kTitle;
+    ScheduleUpdate();
+}
+
 CQIDESource* TEditorForm::OpenSourceAt(const std::string& path) const
 {
     const QString wanted = QString::fromStdString(path);

@@ -75,6 +75,11 @@ public:
         if (TDataViewForm* window = editor.forms.DataViewForm)
             window->Refresh(javaPc);
     }
+    void ProgramEnded() override
+    {
+        // Not inside the session's own call: it goes on using itself after this returns.
+        QMetaObject::invokeMethod(&editor, [this] { editor.EndDebugSessionAtProgramEnd(); }, Qt::QueuedConnection);
+    }
     void JogTimer(bool on) override
     {
         if (on)

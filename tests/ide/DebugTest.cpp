@@ -165,6 +165,33 @@ TEST_F(DebugTest, AnUncaughtExceptionEndsTheSessionWithItsLine)
     EXPECT_FALSE(lines.filter(QRegularExpression("Exception thrown in file '.*Thrower.java' at line 4")).isEmpty());
 }
 
+TEST_F(DebugTest, TheProgramsEndEndsTheSessionAndKeepsItsText)
+{
+    StartDebugging("Debugee");
+    Trigger("Run");
+    ASSERT_TRUE(Until([&] { return editor->DebugState() == TDebugState::Programmed; }))
+        << StatusLines().join("\n").toStdString();
+    EXPECT_TRUE(StatusLines().contains("[Info] The program has ended.")) << StatusLines().join("\n").toStdString();
+    EXPECT_EQ(CurrentLine().second, 0) << "no current line";
+    EXPECT_FALSE(editor->windowTitle().contains("[Running]")) << editor->windowTitle().toStdString();
+    EXPECT_TRUE(Until([&] { return Terminal().contains("hello 13"); })) << Terminal().toStdString();
+    EXPECT_FALSE(editor->Action("Run")->isEnabled());
+    EXPECT_TRUE(editor->Action("ExitDebugger")->isEnabled());
+
+    // Stepping off main's last line ends it the same way.
+    Trigger("ExitDebugger");
+    StartDebugging("Debugee");
+    for (int i = 0; i < 40 && editor->DebugState() == TDebugState::Stopped; ++i) {
+        Trigger("StepOver");
+        ASSERT_TRUE(Until([&] { return editor->DebugState() != TDebugState::Running; }));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(editor->DebugState(), TDebugState::Programmed) << StatusLines().join("\n").toStdString();
+    EXPECT_TRUE(StatusLines().contains("[Info] The program has ended."));
+    EXPECT_TRUE(StatusLines().filter(QRegularExpression(R"(^\[ ?Error)")).isEmpty())
+        << StatusLines().join("\n").toStdString();
+}
+
 TEST_F(DebugTest, AnEndlessLineStopsAfterFiveHundredSteps)
 {
     StartDebugging("Spinner");
