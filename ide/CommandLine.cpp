@@ -9,6 +9,11 @@ bool AsksForUsage(const QStringList& arguments)
     return arguments.mid(1).contains("--help");
 }
 
+bool AsksForTestMode(const QStringList& arguments)
+{
+    return arguments.mid(1).contains("-t");
+}
+
 QString UsageText()
 {
     return "Usage: corvane [-d] [-t MainClass] [-classpath PATH] [FILE.java ...]\n"

@@ -24,6 +24,9 @@ extern TStartupState Startup;
 // "--help" anywhere asks for the usage text instead of the IDE.
 bool AsksForUsage(const QStringList& arguments);
 QString UsageText();
+// "-t" anywhere asks for the test mode: a run of its own, never handed to a running IDE,
+// which would take the arguments for files to open.
+bool AsksForTestMode(const QStringList& arguments);
 
 // `arguments` includes the program in position 0, which is skipped. `openFile` opens or
 // activates one file and throws EError when it cannot.

@@ -99,10 +99,12 @@ int RunCorvane(int argc, char** argv)
     const QStringList arguments = QApplication::arguments();
 
     TSingleInstance instance;
-    if (instance.HandOff(arguments, QDir::currentPath()))
-        return 0;
-    if (!instance.Listen() && instance.HandOff(arguments, QDir::currentPath()))
-        return 0;
+    if (!AsksForTestMode(arguments)) {
+        if (instance.HandOff(arguments, QDir::currentPath()))
+            return 0;
+        if (!instance.Listen() && instance.HandOff(arguments, QDir::currentPath()))
+            return 0;
+    }
 
     std::unique_ptr<TEditorForm> editor;
     try {

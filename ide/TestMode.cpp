@@ -8,6 +8,8 @@
 #include "TSXComm.h"
 #include "tOptions.h"
 
+#include <cstdio>
+
 TTestMode::TTestMode(TEditorForm& editor_, std::function<void()> end_) : editor(editor_), end(std::move(end_))
 {
 }
@@ -45,6 +47,8 @@ void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPa
         End();
     };
     hooks.testModeFailed = [this](const EError&) { End(); };
+    // A file left by an earlier run would read as this run's result if the start fails.
+    std::remove(kOutputName);
     try {
         editor.SetLinker(std::make_unique<CVOKLinker>());
         CVOKLinker& linker = *editor.Session().Linker();

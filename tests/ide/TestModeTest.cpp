@@ -5,6 +5,8 @@
 #include "TModuleSession.h"
 #include "TestMode.h"
 
+#include "TSingleInstance.h"
+
 #include <QProcess>
 
 namespace {
@@ -83,7 +85,8 @@ TEST_F(TestModeTest, AFailedStartLeavesTheIdeOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(OutputPath());
+        WriteFile("../run/QIDE.out", "Exception: left by an earlier run\n");
+        ASSERT_TRUE(QFile::exists(OutputPath()));
         Options.ValidPorts = c.knownPorts;
         editor->ClearStatus();
         bool ended = false;
@@ -130,6 +133,39 @@ TEST_F(TestModeTest, AScriptRunsTheProgramHeadless)
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(ReadFile(OutputPath()), c.output);
     }
+}
+
+TEST_F(TestModeTest, AScriptIsNotHandedToARunningIde)
+{
+    Compile("Hello", ReadFile(QString(EXAMPLES_DIR) + "/Hello/Hello.java"));
+    Options.DebugPort = "sim";
+    SaveOptions();
+    // An IDE the user has open: it listens where the script's IDE would look.
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    TSingleInstance running;
+    const bool listening = running.Listen();
+    qputenv("TMPDIR", oldTemp);
+    ASSERT_TRUE(listening);
+    QStringList handedOver;
+    QObject::connect(&running, &TSingleInstance::ArgumentsReceived,
+                     [&](const QStringList& arguments, const QString&) { handedOver << arguments; });
+
+    QFile::remove(OutputPath());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", temp.path() + "/settings");
+    environment.insert("TMPDIR", temp.path());
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(temp.path() + "/run");
+    program.start(CORVANE_PROGRAM, {"-t", "Hello", "-classpath", ClassPath()});
+    // The running IDE answers on this thread.
+    ASSERT_TRUE(Until([&] { return program.state() == QProcess::NotRunning; })) << "the IDE did not end by itself";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(handedOver.isEmpty()) << handedOver.join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(OutputPath())) << "the script's own IDE ran the program";
+    EXPECT_EQ(ReadFile(OutputPath()), "");
 }
 
 } // namespace
