@@ -43,6 +43,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The word in front of the caret, which a template name may complete.
@@ -360,9 +362,15 @@ void TEditorForm::GotoLine(const TLineInfo& record)
         return;
     }
     QsciScintilla* view = CurrentSource()->View();
+    // A column past its line's end (a whole-line record reaches column 100) stops at the
+    // end of that line instead of running on into the lines below.
+    const auto onLine = [view](int line, int column) {
+        const int length = static_cast<int>(view->text(line).remove('\n').remove('\r').toUtf8().size());
+        return std::clamp(column, 0, length);
+    };
     // Anchor at the end, caret at the start: the range stays selected.
-    view->setSelection(record.endLine - 1, record.endColumn, record.startLine - 1,
-                       record.startColumn - 1);
+    view->setSelection(record.endLine - 1, onLine(record.endLine - 1, record.endColumn), record.startLine - 1,
+                       onLine(record.startLine - 1, record.startColumn - 1));
     view->ensureLineVisible(record.startLine - 1);
     EditorMemo->setFocus();
 }

@@ -99,6 +99,12 @@ TEST_F(DialogsTest, DoubleClickingASourceRangeSelectsIt)
     View()->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(index, 5);
+
+    // A whole line, as an exception's line is given: columns 0 to 100.
+    StatusMessageWithInfo(std::make_unique<TLineInfo>(path.toStdString(), 2, 0, 2, 100), "whole line");
+    editor->StatusList->setCurrentRow(1);
+    emit editor->StatusList->itemDoubleClicked(editor->StatusList->item(1));
+    EXPECT_EQ(View()->selectedText(), "line two");
 }
 
 TEST_F(DialogsTest, GlobalOptionsPortsAndOk)
