@@ -163,6 +163,16 @@ void TBoardForm::Arrange(Qt::DockWidgetArea area)
     for (int pin = 0; pin < static_cast<int>(Pins.size()); ++pin)
         pinGrid->addWidget(Pins[static_cast<std::size_t>(pin)], pin / columns, pin % columns);
     if (below) below->setOrientation(upright ? Qt::Vertical : Qt::Horizontal);
+    // Moved by the user to a side from the foot or from floating (or back), the dock would
+    // keep an extent meant for the other way round: a floating board's width at a side
+    // leaves the editor a sliver. It takes the usual extent of its new place instead.
+    const bool docked = !isFloating() && area != Qt::NoDockWidgetArea;
+    const Arrangement now = !docked ? Arrangement::Floating : upright ? Arrangement::Side : Arrangement::Foot;
+    if (docked && dockSizeShown && now != arrangement) {
+        dockSize = upright ? kSideWidth : kFootHeight;
+        QTimer::singleShot(0, this, [this] { ApplyDockSize(); });
+    }
+    arrangement = now;
 }
 
 void TBoardForm::AddMemories(QSplitter& splitter)

@@ -96,7 +96,10 @@ private:
     QGridLayout* pinGrid = nullptr;
     QSplitter* below = nullptr;
     QTimer unmark;
-    int dockSize = 300;
+    static constexpr int kFootHeight = 300, kSideWidth = 460;   // usual extents when docked
+    int dockSize = kFootHeight;
+    enum class Arrangement { Foot, Side, Floating };
+    Arrangement arrangement = Arrangement::Foot;
     bool dockSizeShown = false;   // the stored size applied once the dock was on the screen
     std::string shownUart;
 };

@@ -181,6 +181,22 @@ TEST_F(BoardWindow, SaveDesktopKeepsWhereTheBoardIsDocked)
     EXPECT_EQ(ReadOptionInteger("BoardDockSize"), 520);
 }
 
+TEST_F(BoardWindow, MovedToASideTheDockTakesASidesWidth)
+{
+    editor->resize(1400, 900);
+    Trigger("ShowBoard");
+    TBoardForm* board = forms.BoardForm;
+    ASSERT_TRUE(Until([&] { return board->height() == 300; })) << board->height();
+    // The user floats it, widens it, and drags it to the right side.
+    board->setFloating(true);
+    board->resize(1000, 400);
+    QApplication::processEvents();
+    editor->addDockWidget(Qt::RightDockWidgetArea, board);
+    board->setFloating(false);
+    EXPECT_TRUE(Until([&] { return board->width() == 460; })) << board->width();
+    EXPECT_GT(editor->centralWidget()->width(), 700) << "the editor keeps its room";
+}
+
 TEST_F(BoardWindow, TheSimulatedModuleKeepsRealTimeAsTheOptionsSayExceptInTestMode)
 {
     struct Case {
