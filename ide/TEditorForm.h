@@ -6,8 +6,9 @@
 // sink: a line written on another thread is handed to the UI thread. Every action
 // guards its body: an EError is reported in the status list and the action ends.
 // The session with the module (linker, connection, receive poll) is TModuleSession's;
-// builds run on a LinkThread. The debugger's actions (breakpoints, stepping) are in
-// place and their work arrives with the debugger.
+// builds run on a LinkThread; the debugging is TDebugSession's, with this window as its
+// owner (the marks, the caption, the Debugger window and the jog timer). The Board
+// window docks here.
 #pragma once
 
 #include "BuildOptions.h"
@@ -337,6 +338,6 @@ private:
     QRect mainFrame;   // the stored placement of this window's frame
     bool placedAfterShow = false;
     int toolBarFullWidth = 0;   // the tool bar with captions; 0 until first measured
-    // Placement of the windows that later subsystems add, kept until they exist.
+    // Placement values no window claims (an older or newer store's), kept to be saved back.
     std::map<std::string, int> placement;
 };
