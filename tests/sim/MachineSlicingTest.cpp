@@ -162,6 +162,12 @@ TEST(MachineSlicing, CodeRewrittenByTheProgramRunsAsRewritten)
                      Op(Vok::bipush), Op(Vok::isub), Op(Vok::bastore)};
          },
          5 - 3 + 2},
+        {"iastore of a pushed constant",   // nop and iconst_5: local 1 + 5 is stored instead
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::sipush), High(at - 4), Low(at - 4), Op(Vok::iconst_0),
+                     Op(Vok::bipush), Op(Vok::iconst_5), Op(Vok::iastore)};
+         },
+         3 + 5},
         {"bastore over a load",   // iload_1 before the addition becomes iconst_4
          [](int at) -> std::vector<std::uint8_t> {
              return {Op(Vok::sipush), High(at - 5), Low(at - 5), Op(Vok::iconst_0),
