@@ -43,6 +43,7 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 // empty stack (a broken image) writes a few bytes below it, and a fused pair reads the
 // opcode after its first part.
 constexpr std::uint32_t kUndecodedBelowStack = 16;
+static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's stack base lies above it");
 // The longest pushes of a fused group: a store this far before an entry's address can
 // change what its group was decoded from.
 constexpr std::uint64_t kFusedReach = 4;

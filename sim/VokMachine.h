@@ -22,6 +22,9 @@
 // waiting when the io asked for a pause (a terminal poll cut short by a Stop) and has no
 // result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
 // checked only when some are set (a separate instance of the loop). One thread at a time.
+// The fast loop keeps the code decoded as it first runs it; every store the machine
+// makes below the stack base forgets what it can change; RAM has no other writer
+// (Load starts the decoding afresh).
 #pragma once
 
 #include "ModuleIo.h"
