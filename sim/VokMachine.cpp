@@ -1,18 +1,22 @@
 // VokMachine: the dispatch loop. One VOK instruction per handler; the loop keeps its
 // registers in locals and leaves every rare path (natives, exceptions, allocation,
 // faults) to helpers that work on the saved registers. With GCC or Clang each handler
-// checks the budget and the stack and jumps straight to the next one (or, for a few
-// common pairs, runs it in place); elsewhere a switch. Timing note: on the machines
+// checks the budget and the stack and jumps straight to the next one, through a table
+// of the code decoded as it is first run, where a push and what takes it can be one
+// fused handler (VokFused.inc); elsewhere a switch. Timing note: on the machines
 // measured, the jumps cost more than the handlers' work, so fewer host instructions
-// alone do not make the loop faster.
+// alone do not make the loop faster; fewer jumps do.
 #include "VokMachine.h"
 
 #include "Bytecode.h"
 #include "Words.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 // GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
 // the switch instead).
@@ -34,6 +38,23 @@ inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); 
 constexpr std::uint64_t kScansPerInstruction = 8;
 
 constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
+
+// Decoded entries stay below the stack base by this much: an instruction that pops an
+// empty stack (a broken image) writes a few bytes below it, and a fused pair reads the
+// opcode after its first part.
+constexpr std::uint32_t kUndecodedBelowStack = 16;
+static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's stack base lies above it");
+// The longest pushes of a fused group: a store this far before an entry's address can
+// change what its group was decoded from.
+constexpr std::uint64_t kFusedReach = 4;
+
+// The decoded entries a word or byte stored at address can change.
+inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
+{
+    for (std::uint64_t at = address > kFusedReach ? address - kFusedReach : 0; at <= address + 1; ++at) code[at] = 0;
+}
+
+#include "VokFused.inc"
 
 } // namespace
 
@@ -65,32 +86,28 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
         rpc &= 0xFFFF;                                                                    \
         if (stackOutside) [[unlikely]] goto next;                                         \
         if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
-        goto *table[m[rpc]];                                                              \
+        JUMP();                                                                           \
     } while (0)
 #define NEXT() DISPATCH(rsp - lo > room)
 #define NEXT_SAME_SP() DISPATCH(false)
 #define NEXT_PUSHED() DISPATCH(rsp > limit)
 #define NEXT_POPPED() DISPATCH(rsp < lo)
-// The jump through the table costs a handler more than its work: so after the same
-// checks, some handlers first look whether the next instruction is one that usually
-// follows them (the RUN_ lists below) and run it in place.
-#define DISPATCH_RUNNING(stackOutside, ...)                                               \
+// The next handler: the fast loop reads it from the decoded code, one load that needs
+// only pc; the checking loop never gets here.
+#define JUMP() goto *(Traced ? table[m[rpc]] : static_cast<void*>(decodeEntry + static_cast<std::int32_t>(code[rpc])))
+// A store below the stack base may have changed an instruction: its entries are decoded
+// again when reached.
+#define STORED_AT(address)                                                                \
     do {                                                                                  \
-        if (Traced) goto next;                                                            \
-        rpc &= 0xFFFF;                                                                    \
-        if (stackOutside) [[unlikely]] goto next;                                         \
-        if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
-        const unsigned following = m[rpc];                                                \
-        __VA_ARGS__                                                                       \
-        goto *table[following];                                                           \
+        if (!Traced && (address) < lo) [[unlikely]] ForgetDecoded(code, address);        \
     } while (0)
 #define CASE(name) op_##name
 #else
+#define STORED_AT(address) (void)0
 #define NEXT() goto next
 #define NEXT_SAME_SP() goto next
 #define NEXT_PUSHED() goto next
 #define NEXT_POPPED() goto next
-#define DISPATCH_RUNNING(stackOutside, ...) goto next
 #define CASE(name) case Vok::name
 #endif
 // Leaves the loop body for a helper's verdict: go on where the helper left the
@@ -112,29 +129,6 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
     } while (0)
 #define DO_LOAD(index, length) (PUSH(LoadWord(LOCAL(index))), rpc += (length))
 #define DO_CONST(value) (PUSH(value), rpc += 1)
-// Followers, each run after the dispatch's checks exactly as its own handler would.
-#define RUN_LOADS                                                                         \
-    if (following - Op(Vok::iload_0) < 4u) {                                              \
-        DO_LOAD(following - Op(Vok::iload_0), 1);                                         \
-        NEXT_PUSHED();                                                                    \
-    }                                                                                     \
-    if (following == Op(Vok::iload)) {                                                    \
-        DO_LOAD(OPERAND8(), 2);                                                           \
-        NEXT_PUSHED();                                                                    \
-    }
-#define RUN_CONSTS                                                                        \
-    if (following - Op(Vok::iconst_m1) < 7u) {                                            \
-        DO_CONST(following - Op(Vok::iconst_0));                                          \
-        NEXT_PUSHED();                                                                    \
-    }
-// A push is usually followed by another (the operands of a compare, an addition, an
-// element); a store, a branch, an increment or a goto by a load. Running in place what
-// uses the values, or a store after a result, measured no faster: the longer chains of
-// tests cost what the jumps they save do.
-#define AFTER_PUSH() DISPATCH_RUNNING(rsp > limit, RUN_LOADS RUN_CONSTS)
-#define AFTER_STORE() DISPATCH_RUNNING(rsp < lo, RUN_LOADS)
-#define AFTER_SAME_SP() DISPATCH_RUNNING(false, RUN_LOADS)
-
 template <bool Traced>
 VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
@@ -157,6 +151,26 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 #define VOK_LABEL(name) table[static_cast<std::uint8_t>(Vok::name)] = &&op_##name;
     VOK_OPCODES(VOK_LABEL)
 #undef VOK_LABEL
+    // The decoded code (see the header): offsets from op_decode, which an entry of 0
+    // reaches; a loop instance that did not fill it, or a slow path's store below the
+    // stack base, has it cleared.
+    char* const decodeEntry = static_cast<char*>(&&op_decode);
+    std::uint64_t* code = nullptr;
+    void* fusedLabels[kFusedKinds][kFusedTakers];
+    {
+        void** out = &fusedLabels[0][0];
+        VOK_FUSED_LABELS(out)
+    }
+    const std::uint32_t decodedEnd = lo - kUndecodedBelowStack;
+    if constexpr (!Traced) {
+        if (!decoded) decoded = NewDecoded();
+        if (decodedBy != decodeEntry || codeWritten) {
+            std::memset(decoded.get(), 0, sizeof(std::uint64_t) * lo);
+            decodedBy = decodeEntry;
+            codeWritten = false;
+        }
+        code = decoded.get();
+    }
 #endif
 
 next:
@@ -181,37 +195,37 @@ next:
     switch (static_cast<Vok>(m[rpc])) {
 #endif
         CASE(nop): rpc += 1; NEXT_SAME_SP();
-        CASE(iconst_m1): DO_CONST(-1); AFTER_PUSH();
-        CASE(iconst_0): DO_CONST(0); AFTER_PUSH();
-        CASE(iconst_1): DO_CONST(1); AFTER_PUSH();
-        CASE(iconst_2): DO_CONST(2); AFTER_PUSH();
-        CASE(iconst_3): DO_CONST(3); AFTER_PUSH();
-        CASE(iconst_4): DO_CONST(4); AFTER_PUSH();
-        CASE(iconst_5): DO_CONST(5); AFTER_PUSH();
-        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; AFTER_PUSH();
-        CASE(sipush): PUSH(OPERAND16()); rpc += 3; AFTER_PUSH();
-        CASE(iload): DO_LOAD(OPERAND8(), 2); AFTER_PUSH();
-        CASE(iload_0): DO_LOAD(0, 1); AFTER_PUSH();
-        CASE(iload_1): DO_LOAD(1, 1); AFTER_PUSH();
-        CASE(iload_2): DO_LOAD(2, 1); AFTER_PUSH();
-        CASE(iload_3): DO_LOAD(3, 1); AFTER_PUSH();
-        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; AFTER_STORE();
-        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; AFTER_STORE();
-        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; AFTER_STORE();
-        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; AFTER_STORE();
-        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; AFTER_STORE();
-        CASE(ifeq): BRANCH(POP() == 0); AFTER_STORE();
-        CASE(ifne): BRANCH(POP() != 0); AFTER_STORE();
-        CASE(iflt): BRANCH(S16(POP()) < 0); AFTER_STORE();
-        CASE(ifle): BRANCH(S16(POP()) <= 0); AFTER_STORE();
-        CASE(ifgt): BRANCH(S16(POP()) > 0); AFTER_STORE();
-        CASE(ifge): BRANCH(S16(POP()) >= 0); AFTER_STORE();
-        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); AFTER_STORE(); }
-        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); AFTER_STORE(); }
-        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); AFTER_STORE(); }
-        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); AFTER_STORE(); }
-        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); AFTER_STORE(); }
-        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); AFTER_STORE(); }
+        CASE(iconst_m1): DO_CONST(-1); NEXT_PUSHED();
+        CASE(iconst_0): DO_CONST(0); NEXT_PUSHED();
+        CASE(iconst_1): DO_CONST(1); NEXT_PUSHED();
+        CASE(iconst_2): DO_CONST(2); NEXT_PUSHED();
+        CASE(iconst_3): DO_CONST(3); NEXT_PUSHED();
+        CASE(iconst_4): DO_CONST(4); NEXT_PUSHED();
+        CASE(iconst_5): DO_CONST(5); NEXT_PUSHED();
+        CASE(bipush): PUSH(static_cast<std::int8_t>(OPERAND8())); rpc += 2; NEXT_PUSHED();
+        CASE(sipush): PUSH(OPERAND16()); rpc += 3; NEXT_PUSHED();
+        CASE(iload): DO_LOAD(OPERAND8(), 2); NEXT_PUSHED();
+        CASE(iload_0): DO_LOAD(0, 1); NEXT_PUSHED();
+        CASE(iload_1): DO_LOAD(1, 1); NEXT_PUSHED();
+        CASE(iload_2): DO_LOAD(2, 1); NEXT_PUSHED();
+        CASE(iload_3): DO_LOAD(3, 1); NEXT_PUSHED();
+        CASE(istore): StoreWord(LOCAL(OPERAND8()), POP()); rpc += 2; NEXT_POPPED();
+        CASE(istore_0): StoreWord(LOCAL(0), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_1): StoreWord(LOCAL(1), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_2): StoreWord(LOCAL(2), POP()); rpc += 1; NEXT_POPPED();
+        CASE(istore_3): StoreWord(LOCAL(3), POP()); rpc += 1; NEXT_POPPED();
+        CASE(ifeq): BRANCH(POP() == 0); NEXT_POPPED();
+        CASE(ifne): BRANCH(POP() != 0); NEXT_POPPED();
+        CASE(iflt): BRANCH(S16(POP()) < 0); NEXT_POPPED();
+        CASE(ifle): BRANCH(S16(POP()) <= 0); NEXT_POPPED();
+        CASE(ifgt): BRANCH(S16(POP()) > 0); NEXT_POPPED();
+        CASE(ifge): BRANCH(S16(POP()) >= 0); NEXT_POPPED();
+        CASE(if_icmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
+        CASE(if_icmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
+        CASE(if_icmplt): { const auto b = S16(POP()); BRANCH(S16(POP()) < b); NEXT_POPPED(); }
+        CASE(if_icmpge): { const auto b = S16(POP()); BRANCH(S16(POP()) >= b); NEXT_POPPED(); }
+        CASE(if_icmpgt): { const auto b = S16(POP()); BRANCH(S16(POP()) > b); NEXT_POPPED(); }
+        CASE(if_icmple): { const auto b = S16(POP()); BRANCH(S16(POP()) <= b); NEXT_POPPED(); }
         CASE(if_acmpeq): { const auto b = POP(); BRANCH(POP() == b); NEXT_POPPED(); }
         CASE(if_acmpne): { const auto b = POP(); BRANCH(POP() != b); NEXT_POPPED(); }
 
@@ -328,7 +342,7 @@ next:
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
             NEXT_POPPED();
-        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); AFTER_SAME_SP();
+        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
 
         CASE(arraylength): {
             const std::uint32_t ref = TOP();
@@ -373,7 +387,7 @@ next:
             carrySubtract = false;
             StoreWord(local, static_cast<std::uint16_t>(carryA + carryB));
             rpc += 3;
-            AFTER_SAME_SP();
+            NEXT_SAME_SP();
         }
         CASE(getfield): {
             const std::uint32_t ref = TOP();
@@ -386,6 +400,7 @@ next:
             const std::uint32_t ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
             StoreWord(m + ref + OPERAND16(), TOP());
+            STORED_AT(ref + OPERAND16());
             rsp -= 4;
             rpc += 3;
             NEXT();
@@ -431,9 +446,10 @@ next:
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             StoreWord(m + ref + 4 + 2 * index, TOP());
+            STORED_AT(ref + 4 + 2 * index);
             rsp -= 6;
             rpc += 1;
-            AFTER_STORE();
+            NEXT_POPPED();
         }
         CASE(baload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
@@ -449,9 +465,10 @@ next:
             if (ref == kNull) VM_ERROR(kNullPointer);
             if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
             m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
+            STORED_AT(ref + 4 + index);
             rsp -= 6;
             rpc += 1;
-            AFTER_STORE();
+            NEXT_POPPED();
         }
         CASE(ldc): PUSH(LoadWord(m + stringTable + 2 * OPERAND8())); rpc += 2; NEXT_PUSHED();
         CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT_PUSHED();
@@ -488,6 +505,28 @@ next:
             NEXT();
         }
 #if VOK_THREADED
+    op_decode:
+        // First run of the instruction at rpc (its checks are done): its handler is
+        // remembered, unless rpc is at or above the stack base, where data comes and goes.
+        if constexpr (!Traced) {
+            if (rpc < decodedEnd) {
+                void* handler = table[m[rpc]];
+                const FusedPush push = PushAt(m, rpc);
+                const std::uint32_t next = rpc + push.length;
+                FusedPush then;
+                if (push.local && next < decodedEnd) then = PushAt(m, next);
+                const std::uint32_t takerAt = then.valid ? next + then.length : next;
+                if (push.valid && takerAt < decodedEnd && kFusedTakerIndex[m[takerAt]] >= 0) {
+                    const int kind = then.valid ? (then.local ? kFusedLL : kFusedLC) : (push.local ? kFusedL : kFusedC);
+                    handler = fusedLabels[kind][kFusedTakerIndex[m[takerAt]]];
+                }
+                code[rpc] = FusedEntry(static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry), push.source,
+                                       then.source, takerAt - rpc);
+                goto *handler;
+            }
+        }
+        goto *table[m[rpc]];
+    VOK_FUSED_HANDLERS
     op_invokeinterface:
     op_ldc2_w:
     op_bad:
@@ -506,6 +545,12 @@ spent:
 
 resume:
     LOAD();
+#if VOK_THREADED
+    if (!Traced && codeWritten) {
+        std::memset(code, 0, sizeof(std::uint64_t) * lo);
+        codeWritten = false;
+    }
+#endif
     left -= std::min(left, extraWork / kScansPerInstruction);
     extraWork = 0;
     if (pendingHalt == Halt::Budget) goto next;

@@ -22,6 +22,9 @@
 // waiting when the io asked for a pause (a terminal poll cut short by a Stop) and has no
 // result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
 // checked only when some are set (a separate instance of the loop). One thread at a time.
+// The fast loop keeps the code decoded as it first runs it; every store the machine
+// makes below the stack base forgets what it can change; RAM has no other writer
+// (Load starts the decoding afresh).
 #pragma once
 
 #include "ModuleIo.h"
@@ -99,6 +102,10 @@ public:
     // first instruction of a Run, so that a run can leave a breakpoint).
     void SetBreakpoints(std::span<const int> addresses);
 
+    struct FreeDeleter {
+        void operator()(std::uint64_t* p) const;
+    };
+
 private:
     // The codes of the built-in errors, as Throwable.throwVMException(int) of the class
     // library takes them.
@@ -126,6 +133,13 @@ private:
                (mem[record + VokImage::kLocalsAt] >> 1);
     }
     void ServePeripherals();
+    static std::unique_ptr<std::uint64_t[], FreeDeleter> NewDecoded();
+    // A slow path's store: one below the stack base may have changed code the loop
+    // has decoded.
+    void Wrote(std::uint32_t address)
+    {
+        if (address < stackBase) codeWritten = true;
+    }
 
     // Natives (VokNatives.cpp): a result below 0 means none; errors go through
     // RaiseVmError and return false.
@@ -159,6 +173,13 @@ private:
     int faultPc = 0;
     int uncaughtClass = 0;
     Halt pendingHalt = Halt::Budget;   // set by the slow paths
+
+    // The fast loop's decoded code: per address, its handler as an offset from the
+    // loop's decoding entry and what a fused handler needs (0: not decoded yet, and
+    // always so at or above the stack base). Filled by the loop instance named by decodedBy; see VokMachine.cpp.
+    std::unique_ptr<std::uint64_t[], FreeDeleter> decoded;
+    const void* decodedBy = nullptr;
+    bool codeWritten = false;   // below the stack base, since the loop last decoded
 
     std::unique_ptr<std::bitset<65536>> breakpoints;
     bool hasBreakpoints = false;

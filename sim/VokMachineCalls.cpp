@@ -4,7 +4,9 @@
 #include "Words.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -27,7 +29,29 @@ VokMachine::VokMachine(VirtualBoard& board_, IModuleIo& io_)
 {
 }
 
-VokMachine::~VokMachine() = default;
+namespace {
+// A destroyed machine's decoded code, cleared, for the thread's next machine: a fresh
+// table costs its clearing and page faults again, as much as a short run takes.
+thread_local std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> spareDecoded;
+} // namespace
+
+VokMachine::~VokMachine()
+{
+    if (decoded && !spareDecoded) {
+        std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
+        spareDecoded = std::move(decoded);
+    }
+}
+
+void VokMachine::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
+
+std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> VokMachine::NewDecoded()
+{
+    if (spareDecoded) return std::move(spareDecoded);
+    std::unique_ptr<std::uint64_t[], FreeDeleter> table(static_cast<std::uint64_t*>(std::calloc(65536, sizeof(std::uint64_t))));
+    if (!table) throw std::bad_alloc();
+    return table;
+}
 
 std::uint8_t VokMachine::Byte(int address) const
 {
@@ -48,6 +72,9 @@ void VokMachine::SetBreakpoints(std::span<const int> addresses)
 
 void VokMachine::Load(std::span<const std::uint8_t> image)
 {
+    // Decoded code lies only below the old stack base; the new image starts undecoded.
+    if (decoded) std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
+    codeWritten = false;
     std::memset(mem.get(), 0, kHostBytes);
     if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;

@@ -199,6 +199,7 @@ bool VokMachine::NativeTime(NativeCall& call)
         const std::uint32_t ms = board.Millis();
         StoreWord(&mem[ref + 4], static_cast<std::uint16_t>(ms));
         StoreWord(&mem[ref + 6], static_cast<std::uint16_t>(ms >> 16));
+        Wrote(ref + 4);
         return true;
     }
     case carry: {
@@ -288,6 +289,7 @@ bool VokMachine::NativePeripherals(NativeCall& call)
             return call.Fail(kIllegalArgument);
         mem[ring + 4] = 0;
         mem[ring + 5] = 0;
+        Wrote(ring + 4);
         board.Drive(pin, true);
         return installed(board.Install(Kind::UartTx, pin, speed, 0, ring));
     }
@@ -331,7 +333,10 @@ bool VokMachine::NativePeripherals(NativeCall& call)
         if (dac) board.MakeOutput(pin);
         else board.MakeInput(pin);
         const int slot = board.Install(dac ? Kind::Dac : Kind::Adc, pin, 0, 0, array);
-        if (!dac && slot >= 0) StoreWord(&mem[array + 4], static_cast<std::uint16_t>(board.PinState(pin).analog));
+        if (!dac && slot >= 0) {
+            StoreWord(&mem[array + 4], static_cast<std::uint16_t>(board.PinState(pin).analog));
+            Wrote(array + 4);
+        }
         return installed(slot);
     }
     default:
@@ -349,6 +354,7 @@ void VokMachine::ServePeripherals()
         if (!s.running) continue;
         if (s.kind == Kind::Adc) {
             StoreWord(&mem[s.array + 4], static_cast<std::uint16_t>(board.PinState(s.pin).analog));
+            Wrote(s.array + 4);
         } else if (s.kind == Kind::Dac) {
             const int level = static_cast<std::int16_t>(LoadWord(&mem[s.array + 4]));
             s.level = level;
@@ -366,6 +372,7 @@ void VokMachine::ServePeripherals()
                 }
                 board.RecordUartSent(s.pin, mem[s.array + 6 + read]);
                 read = static_cast<std::uint8_t>(read + 1 == size ? 0 : read + 1);
+                Wrote(s.array + 5);
                 s.since += byteTime;
             }
         }

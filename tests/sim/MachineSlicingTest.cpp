@@ -93,7 +93,108 @@ void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t 
     }
 }
 
+std::uint8_t Op(Vok v) { return static_cast<std::uint8_t>(v); }
+
+// A program that rewrites part of a loop through a store with a forged reference, then
+// runs the loop again: main adds local 1 and 2 to an accumulator twice, and between the
+// turns the store (rewrite, given the address of the addition after local 1) changes
+// that code. The result goes to the first static. The machine must run what the code
+// says at the time, not what it was when first run.
+std::vector<std::uint8_t> SelfRewritingImage(std::vector<std::uint8_t> (*rewrite)(int at))
+{
+    constexpr int kCode = CraftedImage::kFirstRecord + CraftedImage::kRecordSize + 1 + 8;
+    std::vector<std::uint8_t> code = {
+        Op(Vok::iconst_0), Op(Vok::istore_0), Op(Vok::iconst_3), Op(Vok::istore_1),
+        Op(Vok::iconst_0), Op(Vok::istore_2),
+        Op(Vok::iload_2), Op(Vok::iload_1), Op(Vok::iadd), Op(Vok::iconst_2), Op(Vok::iadd), Op(Vok::istore_2),
+    };
+    const std::vector<std::uint8_t> store = rewrite(kCode + 8);
+    code.insert(code.end(), store.begin(), store.end());
+    code.resize(20, Op(Vok::nop));
+    const auto back = static_cast<std::uint16_t>(6 - 25);   // from the branch to the loop
+    const std::vector<std::uint8_t> rest = {
+        Op(Vok::iinc), 0, 1, Op(Vok::iload_0), Op(Vok::iconst_2),
+        Op(Vok::if_icmplt), static_cast<std::uint8_t>(back >> 8), static_cast<std::uint8_t>(back),
+        Op(Vok::iload_2), Op(Vok::putstatic), 0, 0, Op(Vok::return_),
+    };
+    code.insert(code.end(), rest.begin(), rest.end());
+    // One record (main, four locals), no handlers, two static words, the code above.
+    std::vector<std::uint8_t> input = {0, 0, static_cast<std::uint8_t>(code.size() - 8), 4, 1, 0, 0, 0, 8, 0, 0};
+    input.resize(input.size() + 8, 0);   // the string table
+    input.insert(input.end(), code.begin(), code.end());
+    std::vector<std::uint8_t> image = CraftedImage(input).bytes;
+    EXPECT_EQ(image.size(), static_cast<std::size_t>(kCode) + code.size());
+    return image;
+}
+
+std::uint8_t High(int v) { return static_cast<std::uint8_t>(v >> 8); }
+std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
+
 } // namespace
+
+// Code that a program stores over (with forged references) runs as stored, in the fast
+// loop as in the checking one, however the run is sliced.
+TEST(MachineSlicing, CodeRewrittenByTheProgramRunsAsRewritten)
+{
+    // The word stores write isub and iconst_5 over the addition and the 2 after it; an
+    // array's length word, 2 before its first element, is code here: large enough.
+    // at is the addition's address.
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> (*rewrite)(int at);
+        int result;
+    } cases[] = {
+        {"putfield",
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::iconst_1), Op(Vok::sipush), Op(Vok::isub), Op(Vok::iconst_5),
+                     Op(Vok::putfield), High(at - 1), Low(at - 1)};
+         },
+         5 - 3 + 5},
+        {"iastore",
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::sipush), High(at - 4), Low(at - 4), Op(Vok::iconst_0),
+                     Op(Vok::sipush), Op(Vok::isub), Op(Vok::iconst_5), Op(Vok::iastore)};
+         },
+         5 - 3 + 5},
+        {"bastore",
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::sipush), High(at - 4), Low(at - 4), Op(Vok::iconst_0),
+                     Op(Vok::bipush), Op(Vok::isub), Op(Vok::bastore)};
+         },
+         5 - 3 + 2},
+        {"iastore of a pushed constant",   // nop and iconst_5: local 1 + 5 is stored instead
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::sipush), High(at - 4), Low(at - 4), Op(Vok::iconst_0),
+                     Op(Vok::bipush), Op(Vok::iconst_5), Op(Vok::iastore)};
+         },
+         3 + 5},
+        {"bastore over a load",   // iload_1 before the addition becomes iconst_4
+         [](int at) -> std::vector<std::uint8_t> {
+             return {Op(Vok::sipush), High(at - 5), Low(at - 5), Op(Vok::iconst_0),
+                     Op(Vok::bipush), Op(Vok::iconst_4), Op(Vok::bastore)};
+         },
+         5 + 4 + 2},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> image = SelfRewritingImage(c.rewrite);
+        VirtualBoard board;
+        TextIo io;
+        VokMachine machine(board, io);
+        machine.Load(image);
+        EXPECT_EQ(machine.Run(10000), VokMachine::Halt::Ended) << c.name;
+        EXPECT_EQ(machine.Word(machine.StaticBase()), c.result) << c.name;
+        ExpectSameAnySlicing(image, 10000, c.name, Count::Same);
+    }
+    // One machine loading each in turn runs each as loaded, not as the last one ran.
+    VirtualBoard board;
+    TextIo io;
+    VokMachine machine(board, io);
+    for (const auto& c : cases) {
+        machine.Load(SelfRewritingImage(c.rewrite));
+        machine.Run(10000);
+        EXPECT_EQ(machine.Word(machine.StaticBase()), c.result) << c.name << ", loaded after another";
+    }
+}
 
 TEST(MachineSlicing, ProgramsEndTheSameInAnySlices)
 {
