@@ -427,7 +427,7 @@ bool TBoardForm::PlaceWindow(const std::string& valueName, int value)
     }
     if (valueName == "BoardDockSize") {
         dockSize = std::max(value, 80);
-        if (!isFloating() && MainWindow()) Dock(MainWindow()->dockWidgetArea(this));
+        ApplyDockSize();
         return true;
     }
     return placement.Place(valueName, value);

@@ -194,6 +194,9 @@ public:
     // The program ended while being debugged: the session ends, the connection (and the
     // terminal with the program's text) stays, as after Program.
     void EndDebugSessionAtProgramEnd();
+    // The debugging ends (marks, Debugger window, caption, flag); the connection is the
+    // caller's affair.
+    void EndDebugSession();
     // A question in an information box: QMessageBox::Yes, No or Cancel.
     std::function<int(QWidget*, const QString& text)> askQuestion;
     // The test mode asked for a Run at the first idle moment.

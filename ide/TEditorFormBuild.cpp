@@ -261,6 +261,14 @@ void TEditorForm::BuildAndDownload(LinkThread& thread, const TBuildOptions& opti
 void TEditorForm::EndDebug()
 {
     WaitForWorker();
+    EndDebugSession();
+    session->CloseConnection();
+    SetLinker(nullptr);
+    forms.MessageForm->hide();
+}
+
+void TEditorForm::EndDebugSession()
+{
     debugSession->End();
     if (forms.DataViewForm) {
         forms.DataViewForm->Clear();
@@ -268,9 +276,6 @@ void TEditorForm::EndDebug()
     }
     caption = kTitle;
     session->debugSessionActive = false;
-    session->CloseConnection();
-    SetLinker(nullptr);
-    forms.MessageForm->hide();
     ScheduleUpdate();
 }
 

@@ -47,13 +47,7 @@ void TEditorForm::EndDebugSessionAtProgramEnd()
     if (!session->debugSessionActive)
         return;
     StatusMessage("[Info] The program has ended.");
-    debugSession->RemoveCurrentLineMark();
-    debugSession->End();
-    if (forms.DataViewForm)
-        forms.DataViewForm->hide();
-    session->debugSessionActive = false;
-    caption = kTitle;
-    ScheduleUpdate();
+    EndDebugSession();
 }
 
 CQIDESource* TEditorForm::OpenSourceAt(const std::string& path) const

@@ -165,9 +165,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
     if constexpr (!Traced) {
         if (!decoded) decoded = NewDecoded();
         if (decodedBy != decodeEntry || codeWritten) {
-            std::memset(decoded.get(), 0, sizeof(std::uint64_t) * lo);
+            ClearDecoded();
             decodedBy = decodeEntry;
-            codeWritten = false;
         }
         code = decoded.get();
     }
@@ -546,10 +545,7 @@ spent:
 resume:
     LOAD();
 #if VOK_THREADED
-    if (!Traced && codeWritten) {
-        std::memset(code, 0, sizeof(std::uint64_t) * lo);
-        codeWritten = false;
-    }
+    if (!Traced && codeWritten) ClearDecoded();
 #endif
     left -= std::min(left, extraWork / kScansPerInstruction);
     extraWork = 0;

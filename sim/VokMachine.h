@@ -33,6 +33,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -134,6 +135,12 @@ private:
     }
     void ServePeripherals();
     static std::unique_ptr<std::uint64_t[], FreeDeleter> NewDecoded();
+    // Forgets every decoded entry; they lie below the stack base only.
+    void ClearDecoded()
+    {
+        if (decoded) std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
+        codeWritten = false;
+    }
     // A slow path's store: one below the stack base may have changed code the loop
     // has decoded.
     void Wrote(std::uint32_t address)

@@ -38,7 +38,7 @@ thread_local std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> spareDeco
 VokMachine::~VokMachine()
 {
     if (decoded && !spareDecoded) {
-        std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
+        ClearDecoded();
         spareDecoded = std::move(decoded);
     }
 }
@@ -72,9 +72,8 @@ void VokMachine::SetBreakpoints(std::span<const int> addresses)
 
 void VokMachine::Load(std::span<const std::uint8_t> image)
 {
-    // Decoded code lies only below the old stack base; the new image starts undecoded.
-    if (decoded) std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
-    codeWritten = false;
+    // Before the stack base moves: the new image starts undecoded.
+    ClearDecoded();
     std::memset(mem.get(), 0, kHostBytes);
     if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;
