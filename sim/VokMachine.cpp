@@ -516,11 +516,13 @@ next:
                 if (push.local && next < decodedEnd) then = PushAt(m, next);
                 const std::uint32_t takerAt = then.valid ? next + then.length : next;
                 if (push.valid && takerAt < decodedEnd && kFusedTakerIndex[m[takerAt]] >= 0) {
-                    const int kind = then.valid ? (then.local ? kFusedLL : kFusedLC) : (push.local ? kFusedL : kFusedC);
-                    handler = fusedLabels[kind][kFusedTakerIndex[m[takerAt]]];
+                    const FusedShape shape =
+                        then.valid ? (then.local ? kShapeLL : kShapeLC) : (push.local ? kShapeL : kShapeC);
+                    const int kind = FusedKindOf(shape, takerAt - rpc);
+                    if (kind >= 0) handler = fusedLabels[kind][kFusedTakerIndex[m[takerAt]]];
                 }
                 code[rpc] = FusedEntry(static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry), push.source,
-                                       then.source, takerAt - rpc);
+                                       then.source);
                 goto *handler;
             }
         }
