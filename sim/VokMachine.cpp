@@ -59,7 +59,7 @@ inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
 } // namespace
 
 // Registers live in locals; SAVE hands them to a helper, LOAD takes them back.
-#define SAVE() (pc = rpc, sp = rsp, fp = rfp, method = rmethod, sliceLeft = left)
+#define SAVE() (pc = rpc & 0xFFFF, sp = rsp, fp = rfp, method = rmethod, sliceLeft = left)
 #define LOAD() (rpc = pc, rsp = sp, rfp = fp, rmethod = method, limit = stackLimit, room = limit - lo)
 #define PUSH(v) (StoreWord(m + rsp, static_cast<std::uint16_t>(v)), rsp += 2)
 #define POP() (rsp -= 2, LoadWord(m + rsp))
@@ -70,7 +70,7 @@ inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
 #define OPERAND16() LoadWord(m + rpc + 1)
 #define BRANCH(cond)                                                                      \
     do {                                                                                  \
-        if (cond) rpc += static_cast<std::uint32_t>(S16(OPERAND16()));                    \
+        if (cond) rpc = (rpc + static_cast<std::uint32_t>(S16(OPERAND16()))) & 0xFFFF;    \
         else rpc += 3;                                                                    \
     } while (0)
 #if VOK_THREADED
@@ -79,11 +79,12 @@ inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
 // One that only pushed cannot have gone below the base, one that only popped cannot
 // have passed the limit.
 // The budget is counted down and tested in one step; one already spent wraps below
-// zero, and spent puts it back.
+// zero, and spent puts it back. A jump by an offset wraps pc itself; a step past the
+// last address reads the decoded code's tail, which leads to op_decode, which wraps it:
+// the mask is off the path from one pc to the next.
 #define DISPATCH(stackOutside)                                                            \
     do {                                                                                  \
         if (Traced) goto next;                                                            \
-        rpc &= 0xFFFF;                                                                    \
         if (stackOutside) [[unlikely]] goto next;                                         \
         if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
         JUMP();                                                                           \
@@ -341,7 +342,7 @@ next:
             if (TOP() == 0) VM_ERROR(kArithmetic);
             BINARY(a % b);
             NEXT_POPPED();
-        CASE(goto_): rpc += static_cast<std::uint32_t>(S16(OPERAND16())); NEXT_SAME_SP();
+        CASE(goto_): rpc = (rpc + static_cast<std::uint32_t>(S16(OPERAND16()))) & 0xFFFF; NEXT_SAME_SP();
 
         CASE(arraylength): {
             const std::uint32_t ref = TOP();
@@ -473,7 +474,7 @@ next:
         CASE(ldc_w): PUSH(LoadWord(m + stringTable + 2 * m[rpc + 2])); rpc += 3; NEXT_PUSHED();
         CASE(jsr):
             PUSH(rpc + 3);
-            rpc += static_cast<std::uint32_t>(S16(OPERAND16()));
+            rpc = (rpc + static_cast<std::uint32_t>(S16(OPERAND16()))) & 0xFFFF;
             NEXT();
         CASE(ret): rpc = LoadWord(LOCAL(OPERAND8())); NEXT();
         CASE(tableswitch): {
@@ -482,7 +483,7 @@ next:
             const std::int32_t span = LoadWord(m + rpc + 5);
             const std::int32_t k = key - low;
             const std::uint32_t at = (k >= 0 && k <= span) ? rpc + 7 + 2 * static_cast<std::uint32_t>(k) : rpc + 1;
-            rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
+            rpc = (rpc + 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)))) & 0xFFFF;
             NEXT();
         }
         CASE(lookupswitch): {
@@ -500,13 +501,14 @@ next:
             // A long scan is charged to the budget (it takes the module time too), so that
             // an image's 65535 pairs cannot make a slice last for seconds.
             left -= std::min<std::uint64_t>(left, k / kScansPerInstruction);
-            rpc += 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)));
+            rpc = (rpc + 1 + static_cast<std::uint32_t>(S16(LoadWord(m + at)))) & 0xFFFF;
             NEXT();
         }
 #if VOK_THREADED
     op_decode:
         // First run of the instruction at rpc (its checks are done): its handler is
         // remembered, unless rpc is at or above the stack base, where data comes and goes.
+        rpc &= 0xFFFF;
         if constexpr (!Traced) {
             if (rpc < decodedEnd) {
                 void* handler = table[m[rpc]];

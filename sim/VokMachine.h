@@ -134,6 +134,9 @@ private:
                (mem[record + VokImage::kLocalsAt] >> 1);
     }
     void ServePeripherals();
+    // One entry per address, and a tail past the last one that stays undecoded: a step
+    // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
+    static constexpr std::size_t kDecodedEntries = 65536 + 8;
     static std::unique_ptr<std::uint64_t[], FreeDeleter> NewDecoded();
     // Forgets every decoded entry; they lie below the stack base only.
     void ClearDecoded()

@@ -48,7 +48,7 @@ void VokMachine::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p);
 std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> VokMachine::NewDecoded()
 {
     if (spareDecoded) return std::move(spareDecoded);
-    std::unique_ptr<std::uint64_t[], FreeDeleter> table(static_cast<std::uint64_t*>(std::calloc(65536, sizeof(std::uint64_t))));
+    std::unique_ptr<std::uint64_t[], FreeDeleter> table(static_cast<std::uint64_t*>(std::calloc(kDecodedEntries, sizeof(std::uint64_t))));
     if (!table) throw std::bad_alloc();
     return table;
 }
