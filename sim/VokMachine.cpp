@@ -44,9 +44,10 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 // opcode after its first part.
 constexpr std::uint32_t kUndecodedBelowStack = 16;
 static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's stack base lies above it");
-// The longest pushes of a fused group: a store this far before an entry's address can
-// change what its group was decoded from.
-constexpr std::uint64_t kFusedReach = 4;
+// The longest fused group's decoded bytes (five of pushes, the taker, a store after an
+// addition) less one: a store this far before an entry's address can change what its
+// group was decoded from.
+constexpr std::uint64_t kFusedReach = 6;
 
 // The decoded entries a word or byte stored at address can change.
 inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
@@ -512,19 +513,9 @@ next:
         if constexpr (!Traced) {
             if (rpc < decodedEnd) {
                 void* handler = table[m[rpc]];
-                const FusedPush push = PushAt(m, rpc);
-                const std::uint32_t next = rpc + push.length;
-                FusedPush then;
-                if (push.local && next < decodedEnd) then = PushAt(m, next);
-                const std::uint32_t takerAt = then.valid ? next + then.length : next;
-                if (push.valid && takerAt < decodedEnd && kFusedTakerIndex[m[takerAt]] >= 0) {
-                    const FusedShape shape =
-                        then.valid ? (then.local ? kShapeLL : kShapeLC) : (push.local ? kShapeL : kShapeC);
-                    const int kind = FusedKindOf(shape, takerAt - rpc);
-                    if (kind >= 0) handler = fusedLabels[kind][kFusedTakerIndex[m[takerAt]]];
-                }
-                code[rpc] = FusedEntry(static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry), push.source,
-                                       then.source);
+                const FusedGroup group = GroupAt(m, rpc, decodedEnd);
+                if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
+                code[rpc] = FusedEntry(static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry), group.sources);
                 goto *handler;
             }
         }
