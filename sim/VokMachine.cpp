@@ -50,9 +50,9 @@ static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's 
 constexpr std::uint64_t kFusedReach = 6;
 
 // The decoded entries a word or byte stored at address can change.
-inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
+inline void ForgetDecoded(VokMachine::DecodedEntry* code, std::uint64_t address)
 {
-    for (std::uint64_t at = address > kFusedReach ? address - kFusedReach : 0; at <= address + 1; ++at) code[at] = 0;
+    for (std::uint64_t at = address > kFusedReach ? address - kFusedReach : 0; at <= address + 1; ++at) code[at] = {};
 }
 
 #include "VokFused.inc"
@@ -94,9 +94,10 @@ inline void ForgetDecoded(std::uint64_t* code, std::uint64_t address)
 #define NEXT_SAME_SP() DISPATCH(false)
 #define NEXT_PUSHED() DISPATCH(rsp > limit)
 #define NEXT_POPPED() DISPATCH(rsp < lo)
+#define NEXT_GROUP() DISPATCH(false)
 // The next handler: the fast loop reads it from the decoded code, one load that needs
 // only pc; the checking loop never gets here.
-#define JUMP() goto *(Traced ? table[m[rpc]] : static_cast<void*>(decodeEntry + static_cast<std::int32_t>(code[rpc])))
+#define JUMP() goto *(Traced ? table[m[rpc]] : static_cast<void*>(decodeEntry + code[rpc].handler))
 // A store below the stack base may have changed an instruction: its entries are decoded
 // again when reached.
 #define STORED_AT(address)                                                                \
@@ -157,7 +158,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
     // reaches; a loop instance that did not fill it, or a slow path's store below the
     // stack base, has it cleared.
     char* const decodeEntry = static_cast<char*>(&&op_decode);
-    std::uint64_t* code = nullptr;
+    DecodedEntry* code = nullptr;
     void* fusedLabels[kFusedKinds][kFusedTakers];
     {
         void** out = &fusedLabels[0][0];
@@ -515,7 +516,8 @@ next:
                 void* handler = table[m[rpc]];
                 const FusedGroup group = GroupAt(m, rpc, decodedEnd);
                 if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
-                code[rpc] = FusedEntry(static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry), group.sources);
+                code[rpc] = {static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry),
+                             {group.sources[0], group.sources[1], group.sources[2]}, 0};
                 goto *handler;
             }
         }

@@ -103,8 +103,16 @@ public:
     // first instruction of a Run, so that a run can leave a breakpoint).
     void SetBreakpoints(std::span<const int> addresses);
 
+    // An address's decoded code: its handler as an offset from the loop's decoding
+    // entry (0: not decoded yet), and for a fused group its pushes' sources, a local's
+    // index or a constant, read by the handler straight from the entry.
+    struct DecodedEntry {
+        std::int32_t handler;
+        std::uint8_t sources[3];
+        std::uint8_t unused;
+    };
     struct FreeDeleter {
-        void operator()(std::uint64_t* p) const;
+        void operator()(DecodedEntry* p) const;
     };
 
 private:
@@ -137,11 +145,12 @@ private:
     // One entry per address, and a tail past the last one that stays undecoded: a step
     // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
-    static std::unique_ptr<std::uint64_t[], FreeDeleter> NewDecoded();
+    static std::unique_ptr<std::uint8_t[]> NewMemory();
+    static std::unique_ptr<DecodedEntry[], FreeDeleter> NewDecoded();
     // Forgets every decoded entry; they lie below the stack base only.
     void ClearDecoded()
     {
-        if (decoded) std::memset(decoded.get(), 0, sizeof(std::uint64_t) * stackBase);
+        if (decoded) std::memset(decoded.get(), 0, sizeof(DecodedEntry) * stackBase);
         codeWritten = false;
     }
     // A slow path's store: one below the stack base may have changed code the loop
@@ -184,10 +193,9 @@ private:
     int uncaughtClass = 0;
     Halt pendingHalt = Halt::Budget;   // set by the slow paths
 
-    // The fast loop's decoded code: per address, its handler as an offset from the
-    // loop's decoding entry and what a fused handler needs (0: not decoded yet, and
-    // always so at or above the stack base). Filled by the loop instance named by decodedBy; see VokMachine.cpp.
-    std::unique_ptr<std::uint64_t[], FreeDeleter> decoded;
+    // The fast loop's decoded code, an entry per address (never decoded at or above the
+    // stack base). Filled by the loop instance named by decodedBy; see VokMachine.cpp.
+    std::unique_ptr<DecodedEntry[], FreeDeleter> decoded;
     const void* decodedBy = nullptr;
     bool codeWritten = false;   // below the stack base, since the loop last decoded
 

@@ -24,31 +24,40 @@ constexpr int kCorrupt = 0xFF;
 } // namespace
 
 VokMachine::VokMachine(VirtualBoard& board_, IModuleIo& io_)
-    : board(board_), io(io_), mem(new std::uint8_t[kHostBytes]()),
+    : board(board_), io(io_), mem(NewMemory()),
       breakpoints(std::make_unique<std::bitset<65536>>())
 {
 }
 
 namespace {
-// A destroyed machine's decoded code, cleared, for the thread's next machine: a fresh
-// table costs its clearing and page faults again, as much as a short run takes.
-thread_local std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> spareDecoded;
+// A destroyed machine's memory and decoded code, for the thread's next machine: fresh
+// ones cost their page faults and clearing again, as much as a short run takes.
+thread_local std::unique_ptr<std::uint8_t[]> spareMemory;
+thread_local std::unique_ptr<VokMachine::DecodedEntry[], VokMachine::FreeDeleter> spareDecoded;
 } // namespace
 
 VokMachine::~VokMachine()
 {
+    if (mem && !spareMemory) spareMemory = std::move(mem);
     if (decoded && !spareDecoded) {
         ClearDecoded();
         spareDecoded = std::move(decoded);
     }
 }
 
-void VokMachine::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
+std::unique_ptr<std::uint8_t[]> VokMachine::NewMemory()
+{
+    if (!spareMemory) return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kHostBytes]());
+    std::memset(spareMemory.get(), 0, kHostBytes);
+    return std::move(spareMemory);
+}
 
-std::unique_ptr<std::uint64_t[], VokMachine::FreeDeleter> VokMachine::NewDecoded()
+void VokMachine::FreeDeleter::operator()(DecodedEntry* p) const { std::free(p); }
+
+std::unique_ptr<VokMachine::DecodedEntry[], VokMachine::FreeDeleter> VokMachine::NewDecoded()
 {
     if (spareDecoded) return std::move(spareDecoded);
-    std::unique_ptr<std::uint64_t[], FreeDeleter> table(static_cast<std::uint64_t*>(std::calloc(kDecodedEntries, sizeof(std::uint64_t))));
+    std::unique_ptr<DecodedEntry[], FreeDeleter> table(static_cast<DecodedEntry*>(std::calloc(kDecodedEntries, sizeof(DecodedEntry))));
     if (!table) throw std::bad_alloc();
     return table;
 }
