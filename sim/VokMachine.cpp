@@ -50,9 +50,10 @@ static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's 
 constexpr std::uint64_t kFusedReach = 6;
 
 // The decoded entries a word or byte stored at address can change.
-inline void ForgetDecoded(VokMachine::DecodedEntry* code, std::uint64_t address)
+inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
 {
-    for (std::uint64_t at = address > kFusedReach ? address - kFusedReach : 0; at <= address + 1; ++at) code[at] = {};
+    for (std::uint64_t at = address > kFusedReach ? address - kFusedReach : 0; at <= address + 1; ++at)
+        code->handlers[at] = code->undecoded;
 }
 
 #include "VokFused.inc"
@@ -97,7 +98,7 @@ inline void ForgetDecoded(VokMachine::DecodedEntry* code, std::uint64_t address)
 #define NEXT_GROUP() DISPATCH(false)
 // The next handler: the fast loop reads it from the decoded code, one load that needs
 // only pc; the checking loop never gets here.
-#define JUMP() goto *(Traced ? table[m[rpc]] : static_cast<void*>(decodeEntry + code[rpc].handler))
+#define JUMP() goto *(Traced ? table[m[rpc]] : code->handlers[rpc])
 // A store below the stack base may have changed an instruction: its entries are decoded
 // again when reached.
 #define STORED_AT(address)                                                                \
@@ -154,11 +155,11 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 #define VOK_LABEL(name) table[static_cast<std::uint8_t>(Vok::name)] = &&op_##name;
     VOK_OPCODES(VOK_LABEL)
 #undef VOK_LABEL
-    // The decoded code (see the header): offsets from op_decode, which an entry of 0
-    // reaches; a loop instance that did not fill it, or a slow path's store below the
-    // stack base, has it cleared.
-    char* const decodeEntry = static_cast<char*>(&&op_decode);
-    DecodedEntry* code = nullptr;
+    // The decoded code (see the header): an undecoded entry leads to op_decode; a loop
+    // instance that did not fill it, or a slow path's store below the stack base, has
+    // it cleared.
+    const void* const decodeEntry = &&op_decode;
+    DecodedCode* code = nullptr;
     void* fusedLabels[kFusedKinds][kFusedTakers];
     {
         void** out = &fusedLabels[0][0];
@@ -167,10 +168,13 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
     const std::uint32_t decodedEnd = lo - kUndecodedBelowStack;
     if constexpr (!Traced) {
         if (!decoded) decoded = NewDecoded();
-        if (decodedBy != decodeEntry || codeWritten) {
-            ClearDecoded();
-            decodedBy = decodeEntry;
+        if (decoded->undecoded != decodeEntry) {
+            // Filled by another instance of the loop (or never): every entry anew.
+            decoded->undecoded = decodeEntry;
+            std::fill(std::begin(decoded->handlers), std::end(decoded->handlers), decodeEntry);
+            codeWritten = false;
         }
+        if (codeWritten) ClearDecoded();
         code = decoded.get();
     }
 #endif
@@ -516,8 +520,8 @@ next:
                 void* handler = table[m[rpc]];
                 const FusedGroup group = GroupAt(m, rpc, decodedEnd);
                 if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
-                code[rpc] = {static_cast<std::int32_t>(static_cast<char*>(handler) - decodeEntry),
-                             {group.sources[0], group.sources[1], group.sources[2]}, 0};
+                code->handlers[rpc] = handler;
+                std::copy(group.sources.begin(), group.sources.end(), code->sources[rpc]);
                 goto *handler;
             }
         }

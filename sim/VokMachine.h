@@ -33,6 +33,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -103,18 +104,18 @@ public:
     // first instruction of a Run, so that a run can leave a breakpoint).
     void SetBreakpoints(std::span<const int> addresses);
 
-    // An address's decoded code: its handler as an offset from the loop's decoding
-    // entry (0: not decoded yet), and for a fused group its pushes' sources, a local's
-    // index or a constant, read by the handler straight from the entry.
-    struct DecodedEntry {
-        std::int32_t handler;
-        std::uint8_t sources[3];
-        std::uint8_t unused;
+    // One entry per address, and a tail past the last one that stays undecoded: a step
+    // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
+    static constexpr std::size_t kDecodedEntries = 65536 + 8;
+    // The fast loop's decoded code: per address, the handler to jump to, and for a fused
+    // group its pushes' sources (a local's index or a constant), which the handler reads
+    // straight from the table. An entry not decoded yet holds the decoding entry of the
+    // loop instance that filled the table.
+    struct DecodedCode {
+        const void* undecoded = nullptr;
+        const void* handlers[kDecodedEntries];
+        std::uint8_t sources[kDecodedEntries][4];
     };
-    struct FreeDeleter {
-        void operator()(DecodedEntry* p) const;
-    };
-
 private:
     // The codes of the built-in errors, as Throwable.throwVMException(int) of the class
     // library takes them.
@@ -142,15 +143,12 @@ private:
                (mem[record + VokImage::kLocalsAt] >> 1);
     }
     void ServePeripherals();
-    // One entry per address, and a tail past the last one that stays undecoded: a step
-    // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
-    static constexpr std::size_t kDecodedEntries = 65536 + 8;
     static std::unique_ptr<std::uint8_t[]> NewMemory();
-    static std::unique_ptr<DecodedEntry[], FreeDeleter> NewDecoded();
+    static std::unique_ptr<DecodedCode> NewDecoded();
     // Forgets every decoded entry; they lie below the stack base only.
     void ClearDecoded()
     {
-        if (decoded) std::memset(decoded.get(), 0, sizeof(DecodedEntry) * stackBase);
+        if (decoded) std::fill(decoded->handlers, decoded->handlers + stackBase, decoded->undecoded);
         codeWritten = false;
     }
     // A slow path's store: one below the stack base may have changed code the loop
@@ -193,10 +191,8 @@ private:
     int uncaughtClass = 0;
     Halt pendingHalt = Halt::Budget;   // set by the slow paths
 
-    // The fast loop's decoded code, an entry per address (never decoded at or above the
-    // stack base). Filled by the loop instance named by decodedBy; see VokMachine.cpp.
-    std::unique_ptr<DecodedEntry[], FreeDeleter> decoded;
-    const void* decodedBy = nullptr;
+    // Never decoded at or above the stack base; see VokMachine.cpp.
+    std::unique_ptr<DecodedCode> decoded;
     bool codeWritten = false;   // below the stack base, since the loop last decoded
 
     std::unique_ptr<std::bitset<65536>> breakpoints;

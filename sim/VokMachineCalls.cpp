@@ -33,7 +33,7 @@ namespace {
 // A destroyed machine's memory and decoded code, for the thread's next machine: fresh
 // ones cost their page faults and clearing again, as much as a short run takes.
 thread_local std::unique_ptr<std::uint8_t[]> spareMemory;
-thread_local std::unique_ptr<VokMachine::DecodedEntry[], VokMachine::FreeDeleter> spareDecoded;
+thread_local std::unique_ptr<VokMachine::DecodedCode> spareDecoded;
 } // namespace
 
 VokMachine::~VokMachine()
@@ -52,14 +52,10 @@ std::unique_ptr<std::uint8_t[]> VokMachine::NewMemory()
     return std::move(spareMemory);
 }
 
-void VokMachine::FreeDeleter::operator()(DecodedEntry* p) const { std::free(p); }
-
-std::unique_ptr<VokMachine::DecodedEntry[], VokMachine::FreeDeleter> VokMachine::NewDecoded()
+std::unique_ptr<VokMachine::DecodedCode> VokMachine::NewDecoded()
 {
     if (spareDecoded) return std::move(spareDecoded);
-    std::unique_ptr<DecodedEntry[], FreeDeleter> table(static_cast<DecodedEntry*>(std::calloc(kDecodedEntries, sizeof(DecodedEntry))));
-    if (!table) throw std::bad_alloc();
-    return table;
+    return std::make_unique<DecodedCode>();
 }
 
 std::uint8_t VokMachine::Byte(int address) const
