@@ -130,7 +130,74 @@ std::vector<std::uint8_t> SelfRewritingImage(std::vector<std::uint8_t> (*rewrite
 std::uint8_t High(int v) { return static_cast<std::uint8_t>(v >> 8); }
 std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
 
+// Code made of the statements the fast loop runs as fused groups (pushes of locals and
+// constants with what takes them, and the pairs it knows), over six locals that now and
+// then get arrays, with loops back to earlier statements and a stray byte here and
+// there: its groups run whole, get cut by budgets, and raise their errors at each part.
+std::vector<std::uint8_t> FusableImage(std::mt19937& random)
+{
+    std::vector<std::uint8_t> code;
+    std::vector<int> starts;
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto op = [&](Vok v) { code.push_back(Op(v)); };
+    auto local = [&] {
+        const int i = pick(6);
+        if (i < 4) code.push_back(static_cast<std::uint8_t>(Op(Vok::iload_0) + i));
+        else code.insert(code.end(), {Op(Vok::iload), static_cast<std::uint8_t>(i)});
+    };
+    auto constant = [&] {
+        const int v = pick(10) - 2;
+        if (v <= 5 && pick(2)) code.push_back(static_cast<std::uint8_t>(Op(Vok::iconst_0) + v));
+        else code.insert(code.end(), {Op(Vok::bipush), Low(v)});
+    };
+    auto store = [&] {
+        const int i = pick(6);
+        if (i < 4) code.push_back(static_cast<std::uint8_t>(Op(Vok::istore_0) + i));
+        else code.insert(code.end(), {Op(Vok::istore), static_cast<std::uint8_t>(i)});
+    };
+    auto branch = [&](Vok v) {
+        // Back to an earlier statement, or over the next three bytes.
+        const int here = static_cast<int>(code.size());
+        const int back = starts.empty() ? 0 : starts[static_cast<std::size_t>(pick(static_cast<int>(starts.size())))];
+        const int offset = !starts.empty() && pick(3) ? back - here : 6;
+        code.insert(code.end(), {Op(v), High(offset), Low(offset)});
+    };
+    const Vok compares[] = {Vok::if_icmpeq, Vok::if_icmpne, Vok::if_icmplt, Vok::if_icmpge, Vok::if_icmpgt, Vok::if_icmple};
+    while (code.size() < 230) {
+        starts.push_back(static_cast<int>(code.size()));
+        switch (pick(11)) {
+        case 0: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iadd : Vok::isub); store(); break;
+        case 1: local(); pick(2) ? local() : constant(); branch(compares[pick(6)]); break;
+        case 2: local(); local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iastore : Vok::bastore); break;
+        case 3: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iaload : Vok::baload); store(); break;
+        case 4: local(); local(); constant(); op(Vok::iadd); op(Vok::iaload); store(); break;
+        case 5: local(); local(); op(Vok::baload); branch(pick(2) ? Vok::ifeq : Vok::ifne); break;
+        case 6: local(); local(); constant(); op(Vok::isub); local(); op(Vok::isub); branch(Vok::if_icmplt); break;
+        case 7:
+            code.insert(code.end(), {Op(Vok::bipush), Low(pick(12) - 1), Op(Vok::newarray), Low(pick(2) ? 1 : 10)});
+            store();
+            break;
+        case 8: code.insert(code.end(), {Op(Vok::iinc), Low(pick(6)), Low(pick(5) - 2)}); break;
+        case 9: local(); constant(); op(Vok::iadd); op(Vok::istore); code.push_back(Low(pick(6))); break;
+        default: code.push_back(static_cast<std::uint8_t>(random())); break;
+        }
+    }
+    op(Vok::return_);
+    // One record (main, six locals), no handlers, two static words, the code above.
+    std::vector<std::uint8_t> input = {0, 0, static_cast<std::uint8_t>(code.size() - 8), 4, 1, 0, 0, 0, 12, 0, 0};
+    input.resize(input.size() + 8, 0);   // the string table
+    input.insert(input.end(), code.begin(), code.end());
+    return CraftedImage(input).bytes;
+}
+
 } // namespace
+
+TEST(MachineSlicing, FusedGroupsStopTheSameInAnySlices)
+{
+    std::mt19937 random(977);
+    for (int round = 0; round < 300; ++round)
+        ExpectSameAnySlicing(FusableImage(random), 3000, "round " + std::to_string(round), Count::Charged);
+}
 
 // Code that a program stores over (with forged references) runs as stored, in the fast
 // loop as in the checking one, however the run is sliced.
