@@ -170,6 +170,7 @@ private:
     VirtualBoard& board;
     IModuleIo& io;
     std::unique_ptr<std::uint8_t[]> mem;   // RAM plus room for every address a 16-bit sum can form
+    bool memoryClear = true;               // all zero: nothing loaded or run since it was cleared
 
     std::uint32_t pc = 0, sp = 0, fp = 0, method = 0;
     std::uint32_t hp = 0, stackLimit = 0;

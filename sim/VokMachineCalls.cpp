@@ -79,7 +79,8 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
 {
     // Before the stack base moves: the new image starts undecoded.
     ClearDecoded();
-    std::memset(mem.get(), 0, kHostBytes);
+    if (!memoryClear) std::memset(mem.get(), 0, kHostBytes);
+    memoryClear = false;
     if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;
     nanosCarried = 0;
