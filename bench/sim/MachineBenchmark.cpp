@@ -6,7 +6,15 @@
 //   BM_MachineVersusJavaXint: the time of one repetition of the work on the machine and
 //                      on java -Xint (the JVM's start-up taken out by timing two
 //                      repetition counts), and their ratio: speed of the machine as a
-//                      fraction of java -Xint's (the goal is 0.5 or more).
+//                      multiple of java -Xint's (the goal is 1.5 or more).
+//                      The machine is timed over as many repetitions as the JVM, after
+//                      running untimed for half a second, as the JVM's start-up runs
+//                      before its timed repetitions: on the machines measured, work that
+//                      follows a wait (here, for the JVM) runs up to half again slower
+//                      for tens to hundreds of milliseconds, while the core's clock
+//                      recovers; work that follows busy work does not.
+//                      The _cold counters time 20 runs right after the JVM, without
+//                      that warm-up, as this benchmark first did.
 #include "CVOKLinker.h"
 #include "DirectRun.h"
 
@@ -65,16 +73,23 @@ void BM_MachineVersusJavaXint(benchmark::State& state)
             return;
         }
         const double jdkPerRepetition = (many - few) / (kMany - kFew);
-        const auto start = std::chrono::steady_clock::now();
-        constexpr int kRuns = 20;
         std::uint64_t instructions = 0;
-        for (int i = 0; i < kRuns; ++i) instructions += RunImageDirect(image).instructions;
-        const double machinePerRepetition =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+        const auto secondsPerRun = [&](int runs) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < runs; ++i) instructions = RunImageDirect(image).instructions;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+        };
+        const double cold = secondsPerRun(20);
+        for (const auto start = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500);)
+            RunImageDirect(image);
+        const double machinePerRepetition = secondsPerRun(kMany - kFew);
         state.counters["jdk_xint_ms_per_run"] = jdkPerRepetition * 1000;
         state.counters["machine_ms_per_run"] = machinePerRepetition * 1000;
-        state.counters["vok_instructions_per_run"] = double(instructions / kRuns);
+        state.counters["machine_ms_per_run_cold"] = cold * 1000;
+        state.counters["vok_instructions_per_run"] = double(instructions);
         state.counters["machine_speed_vs_xint"] = jdkPerRepetition / machinePerRepetition;
+        state.counters["machine_speed_vs_xint_cold"] = jdkPerRepetition / cold;
     }
 }
 BENCHMARK(BM_MachineVersusJavaXint)->Unit(benchmark::kMillisecond)->Iterations(1);
