@@ -100,10 +100,14 @@ inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
 // only pc; the checking loop never gets here.
 #define JUMP() goto *(Traced ? table[m[rpc]] : code->handlers[rpc])
 // A store below the stack base may have changed an instruction: its entries are decoded
-// again when reached.
+// again when reached. The checking loop does not use them; it leaves them to be cleared
+// when the fast loop next starts.
 #define STORED_AT(address)                                                                \
     do {                                                                                  \
-        if (!Traced && (address) < lo) [[unlikely]] ForgetDecoded(code, address);        \
+        if ((address) < lo) [[unlikely]] {                                                \
+            if (Traced) codeWritten = true;                                               \
+            else ForgetDecoded(code, address);                                            \
+        }                                                                                 \
     } while (0)
 #define CASE(name) op_##name
 #else

@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <random>
+#include <span>
 
 using namespace sim_test;
 
@@ -31,22 +32,25 @@ struct Snapshot {
     std::string text;
 };
 
+// Which loop runs the slices: the fast one, the one that checks breakpoints, or each in
+// turn (as when a debugger sets and clears breakpoints between runs).
+enum class Loop { Fast, Checking, InTurn };
+
 // Runs image to its end (or total instructions), in slices of the sizes given in turn;
 // breakpoints at addresses no instruction has make the machine use its checking loop.
 Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::vector<std::uint64_t>& slices,
-                   bool checkingLoop)
+                   Loop loop)
 {
     VirtualBoard board;
     TextIo io;
     VokMachine machine(board, io);
     machine.Load(image);
-    if (checkingLoop) {
-        const int unused[] = {1};   // inside the header
-        machine.SetBreakpoints(unused);
-    }
+    const int unused[] = {1};   // inside the header
+    if (loop == Loop::Checking) machine.SetBreakpoints(unused);
     std::uint64_t done = 0;
     for (std::size_t i = 0; done < total && machine.CurrentState() == VokMachine::State::Ready; ++i) {
         const std::uint64_t slice = std::min(slices[i % slices.size()], total - done);
+        if (loop == Loop::InTurn) machine.SetBreakpoints(i % 2 ? std::span<const int>(unused) : std::span<const int>());
         machine.Run(slice);
         done += slice;
     }
@@ -63,15 +67,16 @@ Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, 
 struct Slicing {
     const char* name;
     std::vector<std::uint64_t> slices;
-    bool checkingLoop;
+    Loop loop;
 };
 
 const Slicing kSlicings[] = {
-    {"single steps", {1}, false},
-    {"two and three", {2, 3}, false},
-    {"odd sizes", {7, 1, 64, 2, 1000}, false},
-    {"checking loop", {65536}, true},
-    {"checking loop in steps", {1, 5}, true},
+    {"single steps", {1}, Loop::Fast},
+    {"two and three", {2, 3}, Loop::Fast},
+    {"odd sizes", {7, 1, 64, 2, 1000}, Loop::Fast},
+    {"checking loop", {65536}, Loop::Checking},
+    {"checking loop in steps", {1, 5}, Loop::Checking},
+    {"loops in turn", {9, 4, 13}, Loop::InTurn},
 };
 
 // A scan that searches exception handlers is charged to the budget only up to what is
@@ -81,9 +86,9 @@ enum class Count { Same, Charged };
 void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::string& what,
                           Count count)
 {
-    const Snapshot whole = RunSliced(image, total, {total}, false);
+    const Snapshot whole = RunSliced(image, total, {total}, Loop::Fast);
     for (const Slicing& s : kSlicings) {
-        const Snapshot sliced = RunSliced(image, total, s.slices, s.checkingLoop);
+        const Snapshot sliced = RunSliced(image, total, s.slices, s.loop);
         EXPECT_EQ(sliced.registers, whole.registers) << what << ", " << s.name;
         if (count == Count::Same) {
             EXPECT_EQ(sliced.counted, whole.counted) << what << ", " << s.name;
@@ -251,6 +256,16 @@ TEST(MachineSlicing, CodeRewrittenByTheProgramRunsAsRewritten)
         EXPECT_EQ(machine.Run(10000), VokMachine::Halt::Ended) << c.name;
         EXPECT_EQ(machine.Word(machine.StaticBase()), c.result) << c.name;
         ExpectSameAnySlicing(image, 10000, c.name, Count::Same);
+        // The fast loop runs the first turn, the checking loop a stretch that may hold the
+        // store, the fast loop the rest: what the checking loop stored is run as stored.
+        const Snapshot whole = RunSliced(image, 10000, {10000}, Loop::Fast);
+        for (std::uint64_t fast = 1; fast < 40; ++fast) {
+            for (std::uint64_t checking = 1; checking < 12; ++checking) {
+                const Snapshot s = RunSliced(image, 10000, {fast, checking, 10000}, Loop::InTurn);
+                EXPECT_TRUE(s.ram == whole.ram && s.registers == whole.registers)
+                    << c.name << ", checking loop from " << fast << " for " << checking;
+            }
+        }
     }
     // One machine loading each in turn runs each as loaded, not as the last one ran.
     VirtualBoard board;
@@ -303,7 +318,7 @@ TEST(MachineSlicing, TheLargestBudgetRunsToTheEnd)
     VokMachine machine(board, io);
     machine.Load(image);
     EXPECT_EQ(machine.Run(std::numeric_limits<std::uint64_t>::max()), VokMachine::Halt::Ended);
-    const Snapshot whole = RunSliced(image, 2'000'000, {2'000'000}, false);
+    const Snapshot whole = RunSliced(image, 2'000'000, {2'000'000}, Loop::Fast);
     EXPECT_EQ(static_cast<long long>(machine.Executed()), whole.counted[0]);
     EXPECT_EQ(io.text, whole.text);
 }
