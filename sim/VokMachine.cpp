@@ -4,8 +4,11 @@
 // checks the budget and the stack and jumps straight to the next one, through a table
 // of the code decoded as it is first run, where a push and what takes it can be one
 // fused handler (VokFused.inc); elsewhere a switch. Timing note: on the machines
-// measured, the jumps cost more than the handlers' work, so fewer host instructions
-// alone do not make the loop faster; fewer jumps do.
+// measured, the chain from one pc to the next sets the pace. A handler whose next pc
+// waits on a load (an operand, an entry's field) holds up the jumps after it; one that
+// adds a constant lets them run ahead. Past that, fewer jumps and fewer host
+// instructions both pay; a larger loop can cost more than it saves, as GCC then keeps
+// fewer of the registers in registers.
 #include "VokMachine.h"
 
 #include "Bytecode.h"

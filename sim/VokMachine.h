@@ -23,8 +23,9 @@
 // result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
 // checked only when some are set (a separate instance of the loop). One thread at a time.
 // The fast loop keeps the code decoded as it first runs it; every store the machine
-// makes below the stack base forgets what it can change; RAM has no other writer
-// (Load starts the decoding afresh).
+// makes below the stack base forgets what it can change (in the checking loop, all of
+// it, when the fast loop next starts); RAM has no other writer (Load starts the
+// decoding afresh).
 #pragma once
 
 #include "ModuleIo.h"
