@@ -70,7 +70,7 @@ inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
 #define POP() (rsp -= 2, LoadWord(m + rsp))
 #define TOP() LoadWord(m + rsp - 2)
 #define SET_TOP(v) StoreWord(m + rsp - 2, static_cast<std::uint16_t>(v))
-#define LOCAL(i) (m + rfp + 2 * (i))
+#define LOCAL(i) (m + rfp + 2 * static_cast<std::uint64_t>(i))
 #define OPERAND8() m[rpc + 1]
 #define OPERAND16() LoadWord(m + rpc + 1)
 #define BRANCH(cond)                                                                      \
