@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 // GCC and Clang can jump through a table of label addresses (-DVOK_THREADED=0 builds
 // the switch instead).
@@ -47,9 +45,9 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 // opcode after its first part.
 constexpr std::uint32_t kUndecodedBelowStack = 16;
 static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's stack base lies above it");
-// The longest fused group's decoded bytes (five of pushes, the taker, a store after an
-// addition) less one: a store this far before an entry's address can change what its
-// group was decoded from.
+// The longest fused group's decoded bytes (five of pushes, the taker and the
+// instruction paired with it) less one: a store this far before an entry's address can
+// change what its group was decoded from.
 constexpr std::uint64_t kFusedReach = 6;
 
 // The decoded entries a word or byte stored at address can change.

@@ -32,9 +32,9 @@
 #include "VirtualBoard.h"
 #include "VokImageFormat.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -110,8 +110,9 @@ public:
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
     // The fast loop's decoded code: per address, the handler to jump to, and for a fused
     // group its pushes' sources (a local's index or a constant), which the handler reads
-    // straight from the table. An entry not decoded yet holds the decoding entry of the
-    // loop instance that filled the table.
+    // straight from the table (three, in four bytes so that the host can index them
+    // scaled). An entry not decoded yet holds the decoding entry of the loop instance
+    // that filled the table.
     struct DecodedCode {
         const void* undecoded = nullptr;
         const void* handlers[kDecodedEntries];

@@ -4,9 +4,7 @@
 #include "Words.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
