@@ -54,6 +54,7 @@ int DebugCommand(const Arguments& args)
 
     InterruptGuard interrupt;
     try {
+        PrepareSimulatedBoard(arguments);
         PrepareDeviceOptions(arguments.portName, false);
 
         CVOKLinker linker;

@@ -1,11 +1,13 @@
 #include "DeviceArguments.h"
 
 #include "ArgumentReader.h"
+#include "BoardSetup.h"
 #include "BoardView.h"
 #include "ClassPath.h"
 #include "OptionsStore.h"
 #include "PortList.h"
 #include "SimLine.h"
+#include "VcdTrace.h"
 #include "tOptions.h"
 
 #include <algorithm>
@@ -24,6 +26,10 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
             if (!a.Value(out.classPath, "a path")) return 2;
         } else if (a.Is({"--port"})) {
             if (!a.Value(out.portName, "a port name")) return 2;
+        } else if (a.Is({"--board"})) {
+            if (!a.Value(out.boardFile, "a board file")) return 2;
+        } else if (a.Is({"--vcd"})) {
+            if (!a.Value(out.vcdFile, "a file for the trace")) return 2;
         } else if (a.Is({"--real-time"})) {
             SharedSimulatedBoard()->SetRealTime(true);
         } else if (a.Is({"--debug-com"})) {
@@ -44,6 +50,29 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
         return 2;
     }
     return ResolveMainClass(out.mainClass, out.classPath, command) ? -1 : 2;
+}
+
+void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, const std::string& vcdFile)
+{
+    if (!boardFile.empty())
+        view.SetSetup(std::make_shared<const BoardSetup>(ReadBoardFile(boardFile)));
+    if (!vcdFile.empty()) {
+        // Made now, so that a name that cannot be written is told before anything runs;
+        // the module writes it from the program's start.
+        VcdTrace check(vcdFile);
+        view.SetTraceFile(vcdFile);
+    }
+}
+
+void PrepareSimulatedBoard(TDeviceArguments& arguments)
+{
+    if (arguments.boardFile.empty() && arguments.vcdFile.empty())
+        return;
+    if (arguments.portName.empty())
+        arguments.portName = kSimPortName;
+    if (arguments.portName != kSimPortName)
+        throw EError(IDE, 58, arguments.boardFile.empty() ? "--vcd" : "--board", arguments.portName);
+    ConfigureSimulatedBoard(*SharedSimulatedBoard(), arguments.boardFile, arguments.vcdFile);
 }
 
 void PrepareDeviceOptions(const std::string& portName, bool testMode)

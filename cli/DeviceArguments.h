@@ -7,6 +7,8 @@
 
 #include <string>
 
+class BoardView;
+
 // The options part of their usage texts.
 inline constexpr const char* kDeviceOptionsUsage =
     "Options:\n"
@@ -16,18 +18,31 @@ inline constexpr const char* kDeviceOptionsUsage =
     "                     the known ports of the IDE's options are searched, and the\n"
     "                     simulated module is used when no module answers there.\n"
     "  --debug-com LEVEL  serial traces on stderr: 1 operations, 2 received bytes, 3 all\n"
-    "  --real-time        on the simulated module, delays and timers take their real time\n";
+    "  --real-time        on the simulated module, delays and timers take their real time\n"
+    "  --board FILE       on the simulated module, what is outside it: wires, levels,\n"
+    "                     clocks, ADC readings and Uart bytes on the pins (see the manual)\n"
+    "  --vcd FILE         on the simulated module, write every pin's changes to FILE as a\n"
+    "                     Value Change Dump (GTKWave, PulseView, sigrok-cli read it)\n";
 
 struct TDeviceArguments {
     std::string mainClass;   // internal name, resolved against the class path
     std::string classPath;
     std::string portName;    // empty: search
+    std::string boardFile;   // the simulated module's board file, or empty
+    std::string vcdFile;     // where the simulated module's pin trace goes, or empty
 };
 
 // Reads the arguments of `brelk <command>`. Returns -1 to go on; otherwise the exit
 // status: 0 after --help (usage on stdout), 2 after a usage mistake (told on stderr).
 // --debug-com sets the option at once; --real-time sets the simulated module's time.
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out);
+
+// Gives the simulated module the board file and the trace asked for. Either makes the
+// port sim when none was named; with another port it is IDE-58. A wrong board file is
+// IDE-57 (or IDE-2), a trace file that cannot be written IDE-17, before anything runs.
+void PrepareSimulatedBoard(TDeviceArguments& arguments);
+// The same for the view of a module of one's own (brelk sim).
+void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, const std::string& vcdFile);
 
 // The options a device command runs with: the IDE's known ports when no port was named
 // (the serial trace level given on the command line kept), test mode as asked.

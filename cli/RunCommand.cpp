@@ -61,6 +61,7 @@ int RunCommand(const Arguments& args)
 
     InterruptGuard interrupt;
     try {
+        PrepareSimulatedBoard(arguments);
         PrepareDeviceOptions(portName, true);
 
         CVOKLinker linker;

@@ -1,5 +1,7 @@
 // brelk sim: serves a simulated module as an RFC 2217 port until interrupted.
 #include "Commands.h"
+#include "BoardView.h"
+#include "DeviceArguments.h"
 
 #include "EError.h"
 #include "Rfc2217Server.h"
@@ -14,6 +16,7 @@ namespace {
 
 const char* const kSimUsage =
     "Usage: brelk sim [--listen ADDRESS:PORT] [--baud RATE] [--eeprom FILE] [--real-time]\n"
+    "                 [--board FILE] [--vcd FILE]\n"
     "\n"
     "Serves a simulated Corvane Brelk module as a remote serial port (RFC 2217), for\n"
     "rfc2217://ADDRESS:PORT. One client at a time.\n"
@@ -24,7 +27,11 @@ const char* const kSimUsage =
     "                         from other machines)\n"
     "  --baud RATE            let each byte take its time on the line (28800 as a module)\n"
     "  --eeprom FILE          keep the module's EEPROM (its stored program) in FILE\n"
-    "  --real-time            let the program's time follow the clock (delay sleeps)\n";
+    "  --real-time            let the program's time follow the clock (delay sleeps)\n"
+    "  --board FILE           what is outside the module: wires, levels, clocks, ADC\n"
+    "                         readings and Uart bytes on its pins (see the manual)\n"
+    "  --vcd FILE             write every pin's changes to FILE as a Value Change Dump,\n"
+    "                         afresh at each start of a program\n";
 
 Rfc2217Server* running = nullptr;
 
@@ -62,6 +69,7 @@ int SimCommand(const Arguments& args)
     std::string address = "127.0.0.1";
     int port = 2217;
     SimulatedModuleOptions options;
+    std::string boardFile, vcdFile;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -88,12 +96,18 @@ int SimCommand(const Arguments& args)
             options.eepromFile = args[++i];
         } else if (a == "--real-time") {
             options.realTime = true;
+        } else if (a == "--board" && hasValue) {
+            boardFile = args[++i];
+        } else if (a == "--vcd" && hasValue) {
+            vcdFile = args[++i];
         } else {
             std::fprintf(stderr, "brelk sim: unknown option '%s'\n\n%s", a.c_str(), kSimUsage);
             return 2;
         }
     }
     try {
+        options.view = std::make_shared<BoardView>(options.realTime);
+        ConfigureSimulatedBoard(*options.view, boardFile, vcdFile);
         Rfc2217Server server(MakeSimulatedModule(options), address, port);
         running = &server;
         std::signal(SIGINT, OnSignal);

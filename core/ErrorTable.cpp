@@ -297,6 +297,16 @@ const ErrorEntry ErrorTable[] = {
     {IDE, 56, "Possible Corvane on %s did not respond.",
      "A device on this port looked like a Corvane but did not answer as one: it timed out or sent an unexpected byte. It may be running a program, or it is another device.",
      "Reset the device on that port or switch it off and on again, then try again."},
+    // The system's own entries, after the catalogue's.
+    {IDE, 57, "Board file `%s', line %d: %s.",
+     "A line of the board file that describes what is outside the simulated module (wires, levels, clocks, ADC readings, bytes for a Uart) is not written as the board file's syntax requires.",
+     "Correct the line. Each line is `wire OUT IN' or `at MS pin P high|low|clock HZ', `at MS adc P VALUE' or `at MS uart P \"TEXT\"'; # starts a comment."},
+    {IDE, 58, "%s works only with the simulated module, not with the port %s.",
+     "Board files and pin traces describe the simulated module's board: a real module's pins are wired to the world outside and cannot be recorded.",
+     "Use the port sim, or leave the option out."},
+    {IDE, 59, "The module stopped the program: %s",
+     "The program asked the module for something it cannot do, and the module ended the program instead of going on with a made-up result.",
+     "Change the program where it does this (the status list shows the line), or run it where the feature exists."},
     {LAST, 0, "", "", ""},
 };
 

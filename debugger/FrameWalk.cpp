@@ -4,18 +4,21 @@
 #include "EError.h"
 #include "TJVMStack.h"
 
-void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
+bool WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
                 const std::function<void(const TFrame&)>& report)
 {
     TFrame frame{stack.Method(), stack.FramePointer(), javaPc};
     for (;;) {
+        // Left out of a deep stack's answer: the callers from here on are not known.
+        if (frame.framePointer < stack.Origin() && frame.framePointer >= 0)
+            return false;
         const LinkedMethod m = linker.MethodAtRecordOffset(frame.method);
         report(frame);
         const int locals = m.definingClass->MaxLocals(m.methodIndex);
         const int link = frame.framePointer + 2 * locals;
         const int callerMethod = stack.WordAt(link);
         if (callerMethod == kOutermostCaller)
-            return;
+            return true;
         // The outermost frame's return address means nothing: read only below a caller.
         int line = 0, callerPc = 0;
         linker.TranslatePc(stack.WordAt(link + 4), line, callerPc);

@@ -5,7 +5,8 @@
 // pointer (an absolute address) and the return address into the caller. Each frame is
 // reported as soon as it is found, so a walk that fails (IDE-1 (98), IDE-15, IDE-16)
 // keeps what it reported before. A caller frame must lie below its callee: a block that
-// loops is corrupt (IDE-15), never walked for ever.
+// loops is corrupt (IDE-15), never walked for ever. A stack deeper than the answer holds
+// is walked as far as its bytes go: the walk then tells that older calls are left out.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,9 @@ struct TFrame {
 constexpr int kOutermostCaller = 0xFFFF;
 
 // Calls report for each frame in turn, the current method (at javaPc) first; a frame
-// is reported once its method record is known.
-void WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
+// is reported once its method record is known. True when the walk reached the outermost
+// frame, false when older calls lie before the bytes the stack holds.
+bool WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
                 const std::function<void(const TFrame&)>& report);
 // Every frame, or the walk's error.
 std::vector<TFrame> WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc);

@@ -189,11 +189,15 @@ void TDataView::AddFrames(int javaPc)
 {
     TDebugLine* current = nullptr;
     try {
-        WalkFrames(stack, *linker, javaPc, [&](const TFrame& frame) {
+        const bool whole = WalkFrames(stack, *linker, javaPc, [&](const TFrame& frame) {
             TDebugLine& line = TDebugMethod::CreateNode(*context, stack, frame, *stackRoot);
             if (!current)
                 current = &line;
         });
+        if (!whole)
+            stackRoot->Insert(0, FormatText("Older calls not shown: the stack takes %d bytes, the module sent the newest %d",
+                                             stack.Depth(), stack.Length()),
+                              TTypeImage::ElementsNotShown);
     } catch (const EError& e) {
         e.ReportError();
     }
@@ -215,6 +219,12 @@ bool TDataView::Expand(TDebugLine& line)
     return true;
 }
 
+// The heap grows down from the static variables, which are counted on their own.
+int TDataView::HeapTop() const
+{
+    return StaticAreaAddress(totalMemory, CheckedLinker().StaticFieldCount());
+}
+
 TMemoryUsage TDataView::MemoryUsage()
 {
     const CVOKLinker& l = CheckedLinker();
@@ -223,8 +233,8 @@ TMemoryUsage TDataView::MemoryUsage()
     usage.code = l.CodeSize();
     usage.strings = l.StringsSize();
     usage.statics = l.StaticSize();
-    usage.stack = stack.Length();
-    usage.heap = heap.HeapSize();
+    usage.stack = stack.Depth();
+    usage.heap = heap.HeapSize(HeapTop());
     usage.used = usage.code + usage.strings + usage.statics + usage.stack + usage.heap;
     usage.free = usage.total - usage.used;
     for (int i = 0; i < l.ClassCount(); ++i)
@@ -236,8 +246,8 @@ TMemoryBars TDataView::MemoryBars(int barWidth)
 {
     TMemoryBars bars;
     bars.memorySize = totalMemory - stackBase;
-    bars.stackSize = stack.Length();
-    bars.heapSize = heap.HeapSize();
+    bars.stackSize = stack.Depth();
+    bars.heapSize = heap.HeapSize(HeapTop());
     if (Options.debugDataView)
         DebugMessage("sp = %d hp = %d memSize = %d", bars.stackSize, bars.heapSize, bars.memorySize);
     bars.stackText = "Stack: " + std::to_string(bars.stackSize);

@@ -113,6 +113,7 @@ private:
     void Rebuild(int javaPc);
     void AddFrames(int javaPc);
     const CVOKLinker& CheckedLinker() const;
+    int HeapTop() const;
 
     std::unique_ptr<IModuleLink> ownedLink;
     IModuleLink* link = nullptr;

@@ -67,8 +67,8 @@ void TJVMHeap::Attach(IModuleMemory* value)
         Fetch(0, 1);
 }
 
-int TJVMHeap::HeapSize()
+int TJVMHeap::HeapSize(int heapTop)
 {
     ByteAt(0);
-    return kHeapTop - heapPointer;
+    return std::max(0, heapTop - heapPointer);
 }

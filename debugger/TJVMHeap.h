@@ -26,7 +26,6 @@ public:
     static constexpr int kMaxBlocks = 50;
     static constexpr int kWindowLength = 20;
     static constexpr int kWindowLead = 5;     // bytes read before the one asked for
-    static constexpr int kHeapTop = 0x8000;   // the heap grows down from here
     // Internal error numbers: nothing attached; an address no window can hold.
     static constexpr int kNoMemory = 97, kOutsideMemory = 96;
 
@@ -44,8 +43,9 @@ public:
     int WordAt(int address);
     // Clear, then use memory (not owned; may be null) and read the heap pointer.
     void Attach(IModuleMemory* memory);
-    // Bytes the heap takes: 0x8000 minus the heap pointer.
-    int HeapSize();
+    // Bytes the heap takes: it grows down from heapTop (the static variables' area, which
+    // is counted on its own) to the heap pointer.
+    int HeapSize(int heapTop);
 
     int HeapPointer() const { return heapPointer; }
     int BlockCount() const { return static_cast<int>(blocks.size()); }

@@ -21,14 +21,15 @@ void TJVMStack::Fill(const TStackAnswer& answer)
     SetWords(answer.words[0], answer.words[1], answer.words[2]);
 }
 
-std::uint8_t TJVMStack::ByteAt(int index) const
+std::uint8_t TJVMStack::ByteAt(int offset) const
 {
+    const int index = offset - Origin();
     if (index < 0 || index >= Length())
         throw EError(IDE, 1, kOutsideStack);
     return data[static_cast<std::size_t>(index)];
 }
 
-int TJVMStack::WordAt(int index) const
+int TJVMStack::WordAt(int offset) const
 {
-    return ByteAt(index) << 8 | ByteAt(index + 1);
+    return ByteAt(offset) << 8 | ByteAt(offset + 1);
 }

@@ -1,6 +1,8 @@
 // TJVMStack: the debugger's copy of the module's stack block, as one stack answer
-// brought it. Index 0 of the bytes is the byte at the stack base; the frame pointer is
-// kept as an offset into the bytes, the method as the image address of its record.
+// brought it. Offsets count from the stack base; the frame pointer is kept as an offset,
+// the method as the image address of its record. The first head word is the stack
+// pointer, and the bytes end there: a stack deeper than an answer holds comes as its
+// newest bytes, which then start at Origin() instead of 0.
 //
 // The base must be set before the words (they are stored relative to it). Reading
 // outside the bytes is IDE-1 (98): a frame reference the block does not hold, never an
@@ -30,15 +32,20 @@ public:
     void Fill(const TStackAnswer& answer);
 
     int FirstWord() const { return firstWord; }
+    // The offset of the first byte held: above 0 when the oldest part of the stack was
+    // left out.
+    int Origin() const { return firstWord > Length() ? firstWord - Length() : 0; }
+    // The bytes the stack takes on the module (at least those held).
+    int Depth() const { return Origin() + Length(); }
     int FramePointer() const { return framePointer; }
     int Method() const { return method; }
     int Length() const { return static_cast<int>(data.size()); }
     std::span<const std::uint8_t> Bytes() const { return data; }
 
-    // IDE-1 (98) outside the bytes.
-    std::uint8_t ByteAt(int index) const;
-    // The 16-bit word stored high byte first at index (unsigned); IDE-1 (98) outside.
-    int WordAt(int index) const;
+    // The byte at this offset from the base; IDE-1 (98) outside the bytes held.
+    std::uint8_t ByteAt(int offset) const;
+    // The 16-bit word stored high byte first there (unsigned); IDE-1 (98) outside.
+    int WordAt(int offset) const;
 
 private:
     int base = 0;

@@ -155,6 +155,7 @@ private:
     bool DrainPort();
     std::size_t ParseMessage(std::span<const std::uint8_t> chunk, std::size_t pos, const CVOKLinker* linker);
     void HandleUncaughtException(const CVOKLinker* linker);
+    void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
     void ResetIdentification();
     void Pause(int ms);

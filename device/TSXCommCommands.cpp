@@ -6,6 +6,7 @@
 #include "Bytecode.h"
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "FormatText.h"
 #include "ModuleProtocol.h"
 #include "Status.h"
 #include "VokImageFormat.h"
@@ -326,12 +327,15 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
         }
         break;
     case kMessageText: {
-        messageBuffer[static_cast<std::size_t>(messageLength)] = 0;
+        // All of it, character 0 included: a window that shows C strings cuts it there itself.
         const char* text = reinterpret_cast<const char*>(messageBuffer.data() + 1);
         if (host)
-            host->AppendText(std::string(text, ::strnlen(text, static_cast<std::size_t>(messageLength - 1))));
+            host->AppendText(std::string(text, static_cast<std::size_t>(messageLength - 1)));
         break;
     }
+    case kMessageRefused:
+        HandleRefusal(linker);
+        break;
     case kMessageUncaught:
         HandleUncaughtException(linker);
         break;
@@ -379,6 +383,34 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
     pendingException = exception;
 }
 
+// The module ended the program because it cannot do what the program asked: an error
+// like an unknown bytecode, with the reason and the program's line.
+void TSXComm::HandleRefusal(const CVOKLinker* linker)
+{
+    SetRunning(false);
+    try {
+        if (host)
+            host->UpdateDebug();
+    } catch (const EError&) {
+    }
+    const std::uint8_t* m = messageBuffer.data();
+    std::string why;
+    for (int i = 3; i < messageLength; ++i)
+        why.push_back(m[i] >= 32 && m[i] < 127 ? static_cast<char>(m[i]) : '?');
+    EError error(IDE, 59, why);
+    try {
+        if (linker && messageLength >= 3) {
+            int line = 0, methodPc = 0;
+            const std::string file = linker->TranslatePc(Be16(m + 1) - 1, line, methodPc);
+            error.WithDetail(FormatText("Stopped in file '%s' at line %d", file.c_str(), line));
+        }
+    } catch (const EError&) {
+    }
+    if (Options.testMode)
+        FailTestMode(error);
+    throw error;
+}
+
 bool TSXComm::MessageHasItsLength() const
 {
     switch (messageBuffer[0]) {
@@ -388,6 +420,7 @@ bool TSXComm::MessageHasItsLength() const
     case kMessageOpcode: return messageLength == 2;
     case kMessageText: return true;
     case kMessageUncaught: return messageLength == 5;
+    case kMessageRefused: return messageLength >= 3;
     default: return false;   // no module sends another type
     }
 }

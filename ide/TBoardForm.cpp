@@ -1,8 +1,15 @@
 #include "TBoardForm.h"
 
+#include "AtomicWrite.h"
+#include "BoardSetup.h"
 #include "BoardView.h"
+#include "EError.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +23,8 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -92,6 +101,7 @@ TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placemen
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
+    layout->addWidget(CreateFileRow());
     layout->addWidget(CreatePins());
     // Below the pins, side by side, so that the dock stays low at the main window's foot.
     below = new QSplitter(Qt::Horizontal, body);
@@ -143,8 +153,10 @@ QWidget* TBoardForm::CreatePins()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setIconSize(QSize(22, 22));
-        connect(button, &QToolButton::clicked, this, [this, pin] {
+        connect(button, &QToolButton::clicked, this, [this, pin, button] {
             if (!view) return;
+            // A wired input takes its level from the wire.
+            if (button->property("wired").toInt() >= 0) return;
             view->Apply(pin, !view->Applied(pin));
             Refresh();
         });
@@ -152,6 +164,121 @@ QWidget* TBoardForm::CreatePins()
     }
     Arrange(Qt::BottomDockWidgetArea);
     return group;
+}
+
+QWidget* TBoardForm::CreateFileRow()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto button = [&](const char* name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(row);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        layout->addWidget(b);
+        return b;
+    };
+    LoadBoard = button("LoadBoard", "Load Board File...",
+                       "Wires, levels, clocks, ADC readings and Uart bytes for the programs started from now on");
+    SaveBoard = button("SaveBoard", "Save Board File...", "The loaded board file with the levels and values set here");
+    Record = button("RecordTrace", "Record Trace...", "Every pin's changes as a Value Change Dump (GTKWave, PulseView)");
+    Record->setCheckable(true);
+    BoardFile = new QLabel(row);
+    BoardFile->setObjectName("BoardFile");
+    TraceState = new QLabel(row);
+    TraceState->setObjectName("TraceState");
+    layout->addWidget(BoardFile, 1);
+    layout->addWidget(TraceState, 1);
+
+    // Errors go to the status list, as every action's do.
+    const auto guarded = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const EError& e) {
+            e.ReportError();
+        }
+    };
+    connect(LoadBoard, &QToolButton::clicked, this, [=, this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Load Board File", QString::fromStdString(LastFolder()),
+                                                          "Board files (*.board *.txt);;All files (*)");
+        if (!path.isEmpty()) guarded([&] { LoadBoardFile(path.toStdString()); });
+    });
+    connect(SaveBoard, &QToolButton::clicked, this, [=, this] {
+        const QString path = QFileDialog::getSaveFileName(this, "Save Board File", QString::fromStdString(LastFolder()),
+                                                          "Board files (*.board);;All files (*)");
+        if (!path.isEmpty()) guarded([&] { SaveBoardFile(path.toStdString()); });
+    });
+    connect(Record, &QToolButton::clicked, this, [=, this](bool on) {
+        QString path;
+        if (on)
+            path = QFileDialog::getSaveFileName(this, "Record Trace", QString::fromStdString(LastFolder()),
+                                                "Value Change Dumps (*.vcd);;All files (*)");
+        guarded([&] { RecordTrace(path.toStdString()); });
+    });
+    return row;
+}
+
+std::string TBoardForm::LastFolder() const
+{
+    return folder.empty() ? QDir::homePath().toStdString() : folder;
+}
+
+void TBoardForm::LoadBoardFile(const std::string& path)
+{
+    if (!view) return;
+    if (path.empty()) {
+        view->SetSetup(nullptr);
+    } else {
+        view->SetSetup(std::make_shared<const BoardSetup>(ReadBoardFile(path)));
+        folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    }
+    Refresh();
+}
+
+void TBoardForm::SaveBoardFile(const std::string& path)
+{
+    if (!view) return;
+    BoardSetup setup;
+    if (const auto loaded = view->Setup()) setup = *loaded;
+    // The window's own levels and values, for the pins the file leaves alone.
+    std::array<bool, VirtualBoard::kPinCount> level{}, analog{};
+    for (const BoardSetup::Event& e : setup.events)
+        (e.kind == BoardSetup::Event::Kind::Adc ? analog : level)[e.pin] = true;
+    for (const BoardSetup::Wire& w : setup.wires) level[w.to] = true;
+    std::vector<BoardSetup::Event> added;
+    for (int pin = 0; pin < VirtualBoard::kPinCount; ++pin) {
+        if (!level[pin] && view->Applied(pin)) added.push_back({0, BoardSetup::Event::Kind::Level, pin, 1, {}});
+        if (!analog[pin] && view->AppliedAnalog(pin) > 0)
+            added.push_back({0, BoardSetup::Event::Kind::Adc, pin, view->AppliedAnalog(pin), {}});
+    }
+    setup.events.insert(setup.events.begin(), added.begin(), added.end());
+    WriteFileAtomically(path, FormatBoardSetup(setup));
+    folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+void TBoardForm::RecordTrace(const std::string& path)
+{
+    if (!view) return;
+    view->SetTraceFile(path);
+    if (!path.empty()) folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+    Record->setChecked(!path.empty());
+    Refresh();
+}
+
+void TBoardForm::ShowFiles(const BoardSnapshot& s)
+{
+    const auto setup = view->Setup();
+    const QString name = setup ? QFileInfo(QString::fromStdString(setup->name)).fileName() : QString();
+    BoardFile->setText(setup ? QString("Board file: %1 (from the next start)").arg(name) : "No board file");
+    BoardFile->setToolTip(setup ? QString::fromStdString(setup->name) : QString());
+    const std::string trace = view->TraceFile();
+    Record->setChecked(!trace.empty());
+    Record->setText(trace.empty() ? "Record Trace..." : "Stop Recording");
+    if (!s.traceProblem.empty())
+        TraceState->setText(QString("Trace not written: %1").arg(QString::fromStdString(s.traceProblem)));
+    else
+        TraceState->setText(trace.empty() ? QString() : QString("Recording to %1").arg(QFileInfo(QString::fromStdString(trace)).fileName()));
 }
 
 void TBoardForm::Arrange(Qt::DockWidgetArea area)
@@ -218,6 +345,7 @@ void TBoardForm::Empty()
         Pins[pin]->setIcon(PinLight(false, false));
         Pins[pin]->setProperty("level", false);
         Pins[pin]->setProperty("output", false);
+        Pins[pin]->setProperty("wired", -1);
         Pins[pin]->setToolTip({});
     }
     ClearPeripherals();
@@ -245,6 +373,7 @@ void TBoardForm::Refresh()
     if (!view) return;
     const BoardSnapshot s = view->Sample();
     if (s.publications == 0) return;
+    ShowFiles(s);
     ShowPins(s);
     ShowPeripherals(s);
     ShowEeprom(s);
@@ -257,14 +386,19 @@ void TBoardForm::ShowPins(const BoardSnapshot& s)
     for (std::size_t pin = 0; pin < Pins.size(); ++pin) {
         const BoardSnapshot::Pin& p = s.pins[pin];
         QToolButton* button = Pins[pin];
+        const int wired = s.wiredFrom[pin];
         if (button->property("level").toBool() == p.level && button->property("output").toBool() == p.output &&
-            !button->toolTip().isEmpty())
+            button->property("wired").toInt() == wired && !button->toolTip().isEmpty())
             continue;
         button->setProperty("level", p.level);
         button->setProperty("output", p.output);
+        button->setProperty("wired", wired);
         button->setIcon(PinLight(p.level, p.output));
-        button->setText(QString("%1\n%2").arg(pin).arg(p.output ? "out" : "in"));
-        button->setToolTip(QString("Pin %1: %2, %3").arg(pin).arg(p.output ? "output" : "input").arg(p.level ? "high" : "low"));
+        const QString direction = p.output ? "out" : wired >= 0 ? QString("in \u2190%1").arg(wired) : QString("in");
+        button->setText(QString("%1\n%2").arg(pin).arg(direction));
+        QString tip = QString("Pin %1: %2, %3").arg(pin).arg(p.output ? "output" : "input").arg(p.level ? "high" : "low");
+        if (wired >= 0) tip += QString("; wired from pin %1").arg(wired);
+        button->setToolTip(tip);
     }
 }
 

@@ -2,7 +2,10 @@
 // the 16 pins as lights with their direction and level (a click flips the level applied
 // to the pin from outside, which the program reads on an input), a slider for each ADC,
 // the DAC levels and PWM duty cycles, the EEPROM in hex, what the Uarts sent, and the
-// virtual clock.
+// virtual clock. A row of buttons loads a board file (wires and the world's schedule, for
+// the programs started after it), saves one (the loaded file and the levels and values
+// set in the window), and records a pin trace; each wired input shows the pin that drives
+// it.
 //
 // A dock: made with the main window as its parent it docks at the main window's bottom
 // (hidden until shown); the user may float it or dock it on another side, and the
@@ -50,6 +53,14 @@ public:
     // Takes a sample now (the timer's work).
     void Refresh();
 
+    // The board file for the programs that start from now on: read (IDE-2, IDE-57) and
+    // handed to the board; "" takes it away.
+    void LoadBoardFile(const std::string& path);
+    // The loaded setup and the window's levels and values as a board file (IDE-17).
+    void SaveBoardFile(const std::string& path);
+    // A pin trace into path from now on ("" stops it).
+    void RecordTrace(const std::string& path);
+
     // Stored placement: the floating frame ("BoardLeft", "BoardTop", "BoardWidth",
     // "BoardHeight"), the dock area ("BoardDock": a Qt::DockWidgetArea, 0 for floating)
     // and the docked extent ("BoardDockSize": height at the top or bottom, else width).
@@ -61,6 +72,11 @@ public:
     QPlainTextEdit* Eeprom;
     QPlainTextEdit* Uart;
     QLabel* Clock;
+    QToolButton* LoadBoard;
+    QToolButton* SaveBoard;
+    QToolButton* Record;
+    QLabel* BoardFile;             // which board file the next programs get
+    QLabel* TraceState;            // where the trace goes, or why it does not
     // Marks EEPROM bytes written since the sample before, for this long.
     static constexpr int kChangeMarkMs = 1500;
 
@@ -72,6 +88,9 @@ protected:
 
 private:
     QWidget* CreatePins();
+    QWidget* CreateFileRow();
+    void ShowFiles(const BoardSnapshot& s);
+    std::string LastFolder() const;
     void Arrange(Qt::DockWidgetArea area);
     void AddMemories(QSplitter& splitter);
     void ShowPins(const BoardSnapshot& s);
@@ -102,4 +121,5 @@ private:
     Arrangement arrangement = Arrangement::Foot;
     bool dockSizeShown = false;   // the stored size applied once the dock was on the screen
     std::string shownUart;
+    std::string folder;           // where the last board file or trace was chosen
 };

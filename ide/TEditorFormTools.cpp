@@ -428,5 +428,6 @@ void TEditorForm::ApplySimRealTime()
 
 void TEditorForm::AppendText(const std::string& text)
 {
-    forms.MessageForm->AppendText(text);
+    // The terminal shows text as the module's C strings are: to the first character 0.
+    forms.MessageForm->AppendText(text.substr(0, text.find('\0')));
 }

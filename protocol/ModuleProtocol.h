@@ -88,5 +88,10 @@ inline constexpr std::uint8_t kMessageStopped = 2;
 inline constexpr std::uint8_t kMessageText = 3;   // terminal output, to the end of the message
 inline constexpr std::uint8_t kMessageUncaught = 4;   // class offset and pc + 1, BE16 each
 inline constexpr std::uint8_t kMessageStoppedToo = 5;   // means the same as kMessageStopped
+// The simulated module's own: it ended the program because it cannot do what the program
+// asked (hardware it does not have). pc + 1 as BE16, then the reason as text. A PC that
+// does not know it takes it for an unknown message and goes on waiting for a stop; the
+// module sends kMessageStopped right after it for that PC.
+inline constexpr std::uint8_t kMessageRefused = 6;
 
 } // namespace ModuleProtocol

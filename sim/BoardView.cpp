@@ -17,25 +17,80 @@ void BoardView::Publish(const VirtualBoard& board, bool force)
     for (int i = 0; i < VirtualBoard::kPinCount; ++i) {
         const VirtualBoard::Pin& p = board.PinState(i);
         published.pins[i] = {p.output, board.ReadPin(i), p.applied, p.analog};
+        published.wiredFrom[i] = board.Setup() ? board.Setup()->WiredFrom(i) : -1;
         const std::string& sent = board.uartSent[i];
         published.uartSent[i].assign(sent, sent.size() - std::min(sent.size(), kUartShown));
     }
     for (int i = 0; i < VirtualBoard::kSlotCount; ++i) {
-        const VirtualBoard::Slot& s = board.slots[i];
-        const int level = s.kind == VirtualBoard::Kind::Adc ? board.PinState(s.pin).analog : s.level;
-        published.peripherals[i] = {s.kind, s.running, s.pin, s.a, s.b, level};
+        const VirtualBoard::Slot& s = board.Slots()[i];
+        published.peripherals[i] = {s.kind, s.running, s.pin, s.a, s.b, s.level};
     }
     published.eeprom = board.eeprom;
     published.micros = board.Now();
+    published.programMicros = board.ProgramTime();
+    published.traceProblem = traceProblem;
     ++published.publications;
 }
 
-void BoardView::ApplyInputs(VirtualBoard& board) const
+void BoardView::ApplyInputs(VirtualBoard& board, bool afterStart)
 {
-    for (int i = 0; i < VirtualBoard::kPinCount; ++i) {
-        board.Apply(i, applied[i].load(std::memory_order_relaxed));
-        board.ApplyAnalog(i, analog[i].load(std::memory_order_relaxed));
+    // Pins the world's schedule or a wire drives keep that after a start, until the
+    // user changes them.
+    std::array<bool, VirtualBoard::kPinCount> drivenLevel{}, drivenAnalog{};
+    if (afterStart && board.Setup()) {
+        for (const BoardSetup::Event& e : board.Setup()->events)
+            (e.kind == BoardSetup::Event::Kind::Adc ? drivenAnalog : drivenLevel)[e.pin] = true;
+        for (const BoardSetup::Wire& w : board.Setup()->wires)
+            drivenLevel[w.to] = true;
     }
+    for (int i = 0; i < VirtualBoard::kPinCount; ++i) {
+        const bool level = applied[i].load(std::memory_order_relaxed);
+        const int value = analog[i].load(std::memory_order_relaxed);
+        if (afterStart ? !drivenLevel[i] : level != lastApplied[i])
+            board.Apply(i, level);
+        if (afterStart ? !drivenAnalog[i] : value != lastAnalog[i])
+            board.ApplyAnalog(i, value);
+        lastApplied[i] = level;
+        lastAnalog[i] = value;
+    }
+}
+
+void BoardView::SetSetup(std::shared_ptr<const BoardSetup> value)
+{
+    {
+        std::lock_guard lock(mutex);
+        setup = std::move(value);
+    }
+    changes.store(true, std::memory_order_release);
+}
+
+std::shared_ptr<const BoardSetup> BoardView::Setup() const
+{
+    std::lock_guard lock(mutex);
+    return setup;
+}
+
+void BoardView::SetTraceFile(const std::string& path)
+{
+    {
+        std::lock_guard lock(mutex);
+        traceFile = path;
+        traceProblem.clear();
+    }
+    changes.store(true, std::memory_order_release);
+}
+
+std::string BoardView::TraceFile() const
+{
+    std::lock_guard lock(mutex);
+    return traceFile;
+}
+
+void BoardView::SetTraceProblem(const std::string& problem)
+{
+    std::lock_guard lock(mutex);
+    traceProblem = problem;
+    published.traceProblem = problem;
 }
 
 BoardSnapshot BoardView::Sample() const

@@ -11,6 +11,12 @@
 //
 // Real time: whether the module's virtual time follows the wall clock, switchable while
 // it runs.
+//
+// The world outside (a board file's wires and schedule) and the pin trace are set from
+// any thread and taken up by the module: the setup with the next program start, a trace
+// at once (and started afresh with each program start, so it holds the program's run).
+// A level or value applied from outside reaches the board when it changes; after a
+// program start the applied levels of the pins the setup leaves alone are applied again.
 #pragma once
 
 // Qt's keyword macro `slots` would swallow the board's member of that name in a window
@@ -24,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,7 +52,10 @@ struct BoardSnapshot {
     std::array<Slot, VirtualBoard::kSlotCount> peripherals{};
     std::array<std::uint8_t, VirtualBoard::kEepromSize> eeprom{};
     std::array<std::string, VirtualBoard::kPinCount> uartSent{};   // the last kUartShown bytes per pin
+    std::array<int, VirtualBoard::kPinCount> wiredFrom{};   // the pin a wire drives it from, or -1
     std::uint64_t micros = 0;       // virtual time since the module was made
+    std::uint64_t programMicros = 0;   // since the program started
+    std::string traceProblem;       // why the trace asked for is not being written, or empty
     std::uint64_t publications = 0; // 0: nothing published yet
 };
 
@@ -62,8 +72,12 @@ public:
     // Copies the board when kPublishEvery has passed since the last copy, or always
     // when forced.
     void Publish(const VirtualBoard& board, bool force);
-    // Gives the board the levels and values applied from outside.
-    void ApplyInputs(VirtualBoard& board) const;
+    // Gives the board the levels and values applied from outside that changed; after a
+    // program start, all of them on the pins the setup leaves alone.
+    void ApplyInputs(VirtualBoard& board, bool afterStart);
+    // True once after SetSetup or SetTraceFile was called.
+    bool TakeChanges() { return changes.exchange(false, std::memory_order_acq_rel); }
+    void SetTraceProblem(const std::string& problem);
 
     // ---- any thread ----
     BoardSnapshot Sample() const;
@@ -76,11 +90,24 @@ public:
     void SetRealTime(bool on) { realTime.store(on, std::memory_order_relaxed); }
     bool RealTime() const { return realTime.load(std::memory_order_relaxed); }
 
+    // The world outside for the programs that start from now on (null: nothing).
+    void SetSetup(std::shared_ptr<const BoardSetup> setup);
+    std::shared_ptr<const BoardSetup> Setup() const;
+    // Where the pin trace goes ("": no trace).
+    void SetTraceFile(const std::string& path);
+    std::string TraceFile() const;
+
 private:
     std::atomic<bool> realTime;
     std::array<std::atomic<bool>, VirtualBoard::kPinCount> applied{};
     std::array<std::atomic<int>, VirtualBoard::kPinCount> analog{};
     std::chrono::steady_clock::time_point lastPublished{};   // module's thread only
+    std::atomic<bool> changes{false};
+    std::array<bool, VirtualBoard::kPinCount> lastApplied{};   // module's thread only
+    std::array<int, VirtualBoard::kPinCount> lastAnalog{};
     mutable std::mutex mutex;
     BoardSnapshot published;
+    std::shared_ptr<const BoardSetup> setup;
+    std::string traceFile;
+    std::string traceProblem;
 };

@@ -50,7 +50,7 @@ DirectRunResult RunImageDirect(std::span<const std::uint8_t> image, const Direct
     switch (machine.CurrentState()) {
     case VokMachine::State::Ready: result.outcome = Outcome::OutOfBudget; break;
     case VokMachine::State::Ended:
-        result.outcome = halt == Halt::Uncaught ? Outcome::Uncaught : Outcome::Ended;
+        result.outcome = halt == Halt::Uncaught ? Outcome::Uncaught : halt == Halt::Refused ? Outcome::Refused : Outcome::Ended;
         break;
     case VokMachine::State::Faulted: result.outcome = Outcome::BadOpcode; break;
     case VokMachine::State::NoProgram: result.outcome = Outcome::NoProgram; break;
@@ -58,6 +58,7 @@ DirectRunResult RunImageDirect(std::span<const std::uint8_t> image, const Direct
     result.uncaughtClass = machine.UncaughtClass();
     result.faultPc = machine.FaultPc();
     result.faultOpcode = machine.FaultOpcode();
+    result.refusal = machine.RefusalText();
     result.instructions = machine.Executed();
     return result;
 }

@@ -19,12 +19,13 @@ struct DirectRunOptions {
 };
 
 struct DirectRunResult {
-    enum class Outcome { Ended, Uncaught, BadOpcode, NoProgram, OutOfBudget };
+    enum class Outcome { Ended, Uncaught, BadOpcode, NoProgram, OutOfBudget, Refused };
     Outcome outcome = Outcome::NoProgram;
     std::string text;          // everything the program sent to the terminal
     int uncaughtClass = 0;     // class record of an uncaught exception
     int faultPc = 0;           // where it was thrown, or the opcode that faulted
     int faultOpcode = 0;
+    std::string refusal;       // why the module ended the program (Refused)
     std::uint64_t instructions = 0;
 };
 

@@ -1,6 +1,7 @@
 // Firmware: start-up, the command parser, the packets and messages of the module.
 #include "Firmware.h"
 
+#include "EError.h"
 #include "ModuleProtocol.h"
 #include "VokImageFormat.h"
 #include "Words.h"
@@ -20,6 +21,7 @@ constexpr std::uint64_t kSlice = 20000;
 constexpr auto kPollWait = std::chrono::milliseconds(250);
 constexpr auto kPollBackoff = std::chrono::milliseconds(5);
 constexpr auto kBlockGiveUp = std::chrono::seconds(1);
+constexpr std::size_t kRefusalTextMax = 200;
 // The stack bytes that fit the longest stack answer the PC reads, after the head and
 // before the checksum.
 constexpr int kStackBytesMax = static_cast<int>(kStackAnswerMax - kStackAnswerHead - 1);
@@ -42,6 +44,8 @@ Firmware::Firmware(IModuleSide& line_, FirmwareOptions options_)
 
 Firmware::~Firmware()
 {
+    board.AttachTrace(nullptr);
+    trace.reset();
     SaveEeprom();
 }
 
@@ -71,7 +75,9 @@ void Firmware::SaveEeprom()
 void Firmware::Main()
 {
     while (!line.ShuttingDown()) {
-        view->ApplyInputs(board);
+        if (view->TakeChanges() && view->TraceFile() != tracePath)
+            StartTrace();
+        view->ApplyInputs(board, false);
         view->Publish(board, mode != Mode::Running);
         if (line.Resets() != resetsSeen) {
             resetsSeen = line.Resets();
@@ -103,7 +109,10 @@ void Firmware::StartUp()
     lateCharacter = -1;
     downloadAddress = -1;
     line.DropInput();
+    board.SetSetup(view->Setup());
     board.Reset();
+    view->ApplyInputs(board, true);
+    StartTrace();
     SendByte(kComStartLoad);
     bool debug = false;
     const auto deadline = Clock::now() + kDebugRequestWindow;
@@ -191,10 +200,34 @@ bool Firmware::WaitForWallClock()
     return true;
 }
 
+// Starts the trace the view asks for, afresh: it holds the program's run from now on.
+void Firmware::StartTrace()
+{
+    board.AttachTrace(nullptr);
+    trace.reset();
+    tracePath = view->TraceFile();
+    if (tracePath.empty())
+        return;
+    try {
+        trace = std::make_unique<VcdTrace>(tracePath);
+        board.AttachTrace(trace.get());
+        view->SetTraceProblem("");
+    } catch (const EError& e) {
+        view->SetTraceProblem(e.Message());
+    }
+}
+
 void Firmware::Report(VokMachine::Halt halt)
 {
     using Halt = VokMachine::Halt;
-    if (halt == Halt::Ended || halt == Halt::Uncaught || halt == Halt::BadOpcode) endReported = true;
+    if (halt == Halt::Ended || halt == Halt::Uncaught || halt == Halt::BadOpcode || halt == Halt::Refused)
+        endReported = true;
+    // Whoever waits for the program's end may read the trace then.
+    if (trace) {
+        trace->Flush(board.ProgramTime());
+        if (!trace->Problem().empty())
+            view->SetTraceProblem(trace->Problem());
+    }
     switch (halt) {
     case Halt::Breakpoint:
     case Halt::Ended:
@@ -211,6 +244,16 @@ void Firmware::Report(VokMachine::Halt halt)
     case Halt::BadOpcode: {
         const std::uint8_t opcode = static_cast<std::uint8_t>(machine.FaultOpcode());
         SendMessage(kMessageOpcode, {&opcode, 1});
+        break;
+    }
+    case Halt::Refused: {
+        const int pc = machine.FaultPc() + 1;
+        std::vector<std::uint8_t> contents{static_cast<std::uint8_t>(pc >> 8), static_cast<std::uint8_t>(pc)};
+        const std::string& why = machine.RefusalText();
+        contents.insert(contents.end(), why.begin(), why.begin() + std::min<std::size_t>(why.size(), kRefusalTextMax));
+        SendMessage(kMessageRefused, contents);
+        // A PC that does not know the message still learns that the program ended.
+        SendMessage(kMessageStopped, {});
         break;
     }
     case Halt::Budget:
@@ -425,9 +468,12 @@ void Firmware::SendStack()
     PutLe16(p, machine.Sp());
     PutLe16(p, machine.Fp());
     PutLe16(p, machine.Method());
-    const int base = machine.StackBase();
-    const int end = std::min(machine.Sp(), base + kStackBytesMax);
-    for (int a = base; a < end; ++a) p.push_back(machine.Byte(a));
+    // The newest bytes: the current frame and its nearest callers are what a debugger
+    // shows first; a deeper stack loses its oldest part. The first word (sp) tells the
+    // PC where the bytes end.
+    const int end = machine.Sp();
+    const int from = std::max(machine.StackBase(), end - kStackBytesMax);
+    for (int a = from; a < end; ++a) p.push_back(machine.Byte(a));
     SendPacket(std::move(p));
 }
 

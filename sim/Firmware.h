@@ -18,12 +18,19 @@
 // returned, an exception went uncaught, or the machine faulted), 3 no program.
 // Configuration words: A total memory (32768), B stack base, C heap pointer.
 //
+// With each start it takes up the view's board setup (wires and the world's schedule) and
+// starts the view's pin trace afresh; a trace asked for while it runs starts at once. A
+// program the module refuses to go on with (Halt::Refused) is reported with the module's
+// own message kMessageRefused, then kMessageStopped. The stack answer holds the newest
+// stack bytes (a deeper stack loses its oldest part); its first word is sp.
+//
 // Runs on the module's thread only (Main); everything else it reaches through the line
 // and the board view (published at most every 10 ms, and whenever the module waits).
 #pragma once
 
 #include "BoardView.h"
 #include "ModuleIo.h"
+#include "VcdTrace.h"
 #include "ModuleSide.h"
 #include "VirtualBoard.h"
 #include "VokMachine.h"
@@ -63,6 +70,7 @@ private:
     enum class Parse : std::uint8_t { Command, TerminalChar, Block };
 
     void StartUp();
+    void StartTrace();
     void Load(std::span<const std::uint8_t> image);
     void RunSlice();
     void StartPace();
@@ -90,6 +98,8 @@ private:
     std::shared_ptr<BoardView> view;
     VirtualBoard board;
     VokMachine machine;
+    std::unique_ptr<VcdTrace> trace;   // destroyed before the board it watches
+    std::string tracePath;
 
     Mode mode = Mode::Stopped;
     std::uint64_t resetsSeen = 0;

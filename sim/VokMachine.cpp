@@ -148,7 +148,8 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
     // Host-width registers: the handlers index memory with them without widening first.
     std::uint64_t rpc, rsp, rfp, rmethod, limit, room;
     std::uint64_t left = budget;
-    bool first = true;
+    bool first = !checkFirstBreakpoint;
+    timeLeft = budget;
     pendingHalt = Halt::Budget;
     LOAD();
 
@@ -558,18 +559,26 @@ resume:
     if (pendingHalt == Halt::Budget) goto next;
 out:
     if (pendingHalt == Halt::Budget) SAVE();
-    const std::uint64_t ran = budget - left;
-    executed += ran;
-    nanosCarried += ran * kNanosPerInstruction;
-    board.Advance(nanosCarried / 1000);
-    nanosCarried %= 1000;
+    executed += budget - left;
+    endLeft = left;
+    CatchUpTime(left);
     return pendingHalt;
 }
 
+// The budget runs in pieces that end where a peripheral of the board works on program
+// memory, so that it sees memory as the program left it at that instant.
 VokMachine::Halt VokMachine::Run(std::uint64_t budget)
 {
     if (state != State::Ready) return state == State::Faulted ? Halt::BadOpcode : Halt::Ended;
-    const Halt halt = hasBreakpoints ? Execute<true>(budget) : Execute<false>(budget);
-    ServePeripherals();
+    checkFirstBreakpoint = false;
+    Halt halt = Halt::Budget;
+    while (budget > 0) {
+        const std::uint64_t piece = std::min(budget, InstructionsBefore(board.NextMemoryEvent()));
+        halt = hasBreakpoints ? Execute<true>(piece) : Execute<false>(piece);
+        checkFirstBreakpoint = true;
+        const std::uint64_t used = piece - std::min(piece, endLeft);
+        budget -= std::min(budget, used);
+        if (halt != Halt::Budget || used == 0) break;
+    }
     return halt;
 }

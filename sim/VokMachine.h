@@ -18,7 +18,11 @@
 // broken stack) end the run with Halt::BadOpcode; built-in errors go to
 // Throwable.throwVMException, so the program can catch them.
 //
-// Run executes up to a budget of instructions and says why it stopped. A native that was
+// Run executes up to a budget of instructions and says why it stopped. The board's time
+// follows the instructions (kNanosPerInstruction each): it catches up before every native,
+// so a native acts at the instant the program calls it, and a budget runs in pieces that
+// end where a peripheral works on program memory. A native the simulated board cannot
+// carry out (a hardware register) ends the program with Halt::Refused and a reason. A native that was
 // waiting when the io asked for a pause (a terminal poll cut short by a Stop) and has no
 // result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
 // checked only when some are set (a separate instance of the loop). One thread at a time.
@@ -38,6 +42,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 // The dispatch loop is also built for processors that load and store big-endian words
@@ -67,6 +72,7 @@ public:
         Ended,        // main returned
         Uncaught,     // an exception nobody caught: UncaughtClass, FaultPc
         BadOpcode,    // FaultOpcode at FaultPc
+        Refused,      // the module cannot do what the program asked at FaultPc: RefusalText
     };
 
     VokMachine(VirtualBoard& board, IModuleIo& io);
@@ -87,6 +93,7 @@ public:
     int FaultOpcode() const { return faultOpcode; }
     int FaultPc() const { return faultPc; }           // the instruction's address
     int UncaughtClass() const { return uncaughtClass; }
+    const std::string& RefusalText() const { return refusal; }
 
     // Registers, as the status and stack answers report them.
     int Pc() const { return static_cast<int>(pc & 0xFFFF); }
@@ -135,6 +142,8 @@ private:
     void RaiseVmError(int code, std::uint32_t faultAt);
     void Throw(std::uint32_t object, std::uint32_t faultAt);
     bool Allocate(std::uint32_t bytes, std::uint32_t& address);
+    void KeepFree(std::uint32_t free);
+    std::uint32_t NormalFree() const;
     void StackOutOfRange();
     bool IsInstance(std::uint32_t classOffset, std::uint32_t of) const;
     void Fault(int opcode, std::uint32_t at);
@@ -144,7 +153,12 @@ private:
         return VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) +
                (mem[record + VokImage::kLocalsAt] >> 1);
     }
-    void ServePeripherals();
+    void Refuse(std::uint32_t at, const std::string& text);
+    // Moves the board's time on by the instructions run since it last caught up, given
+    // the budget left now.
+    void CatchUpTime(std::uint64_t left);
+    // Instructions that run before the board's time reaches at (at least one).
+    std::uint64_t InstructionsBefore(std::uint64_t at) const;
     static std::unique_ptr<std::uint8_t[]> NewMemory();
     static std::unique_ptr<DecodedCode> NewDecoded();
     // Forgets every decoded entry; they lie below the stack base only.
@@ -168,9 +182,26 @@ private:
     bool NativeMemory(NativeCall& call);
     bool NativePeripherals(NativeCall& call);
     bool ArrayArgument(NativeCall& call, std::uint16_t ref, int count, int elementSize);
+    bool RefuseRegisters(NativeCall& call);
+
+    // The board's peripherals reach RAM through this, as the machine's slow paths do.
+    class BoardMemory final : public VirtualBoard::IMemory {
+    public:
+        explicit BoardMemory(VokMachine& machine) : machine(machine) {}
+        std::uint8_t Byte(std::uint32_t address) override { return machine.mem[address & 0x1FFFF]; }
+        void SetByte(std::uint32_t address, std::uint8_t value) override
+        {
+            machine.mem[address & 0x1FFFF] = value;
+            machine.Wrote(address & 0x1FFFF);
+        }
+
+    private:
+        VokMachine& machine;
+    };
 
     VirtualBoard& board;
     IModuleIo& io;
+    BoardMemory boardMemory{*this};
     std::unique_ptr<std::uint8_t[]> mem;   // RAM plus room for every address a 16-bit sum can form
     bool memoryClear = true;               // all zero: nothing loaded or run since it was cleared
 
@@ -178,9 +209,13 @@ private:
     std::uint32_t hp = 0, stackLimit = 0;
     std::uint32_t stackBase = 0, staticBase = 0;
     std::uint32_t objectClass = 0, throwVmRecord = 0, stringTable = 0, outOfMemoryClass = 0;
-    bool usingReserve = false;
+    bool raising = false;   // a built-in error is being raised: the reserve may be used
+    std::uint32_t raisedBytes = 0;   // heap that error objects took out of the reserve
     std::uint64_t executed = 0;
     std::uint64_t sliceLeft = 0;      // budget left in the running slice (for natives' time)
+    std::uint64_t timeLeft = 0;       // budget left when the board's time last caught up
+    std::uint64_t endLeft = 0;        // budget the last Execute left unused
+    bool checkFirstBreakpoint = false;   // false: a run leaves the breakpoint it stands on
     std::uint64_t nanosCarried = 0;
     std::uint64_t extraWork = 0;      // scan steps a slow path took, charged to the budget
 
@@ -192,6 +227,7 @@ private:
     int faultOpcode = 0;
     int faultPc = 0;
     int uncaughtClass = 0;
+    std::string refusal;
     Halt pendingHalt = Halt::Budget;   // set by the slow paths
 
     // Never decoded at or above the stack base; see VokMachine.cpp.

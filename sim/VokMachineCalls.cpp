@@ -5,16 +5,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 // Host bytes behind the RAM: any 16-bit address plus twice any 16-bit index, and a
 // little more, so that no address an image can form leaves the buffer.
 constexpr std::size_t kHostBytes = 4 * 65536 + 64;
-// Stack room kept free below the heap: the normal limit, and the part of it that only
-// raising a built-in error may use.
+// Room kept free between the stack and the heap. Running code keeps kReserve free;
+// raising a built-in error may use all but kLastReserve of it, for the frames of
+// throwVMException and the error's constructors and for the error object, so that an
+// error is thrown however full the stack or the heap is. The class library's raise takes
+// about a hundred bytes.
 constexpr std::uint32_t kReserve = 256;
 constexpr std::uint32_t kLastReserve = 16;
+// The least room throwVMException's own frame needs to start.
+constexpr std::uint32_t kRaiseFrame = 16;
+// Error objects made while raising come out of the reserve, and so may a handler reached
+// with less than kReserve free; never more than this much of it, which still leaves a
+// raise enough. The stack's limit follows from the heap and this, never from where a
+// handler happened to stand, so doing the same thing again ends the same way.
+constexpr std::uint32_t kHandlerRoom = 32;
+static_assert(kReserve - kHandlerRoom - kLastReserve >= 128, "a raise takes about a hundred bytes");
 
 // The opcode a corrupt image or stack is reported with: no VOK opcode has it.
 constexpr int kCorrupt = 0xFF;
@@ -25,6 +37,7 @@ VokMachine::VokMachine(VirtualBoard& board_, IModuleIo& io_)
     : board(board_), io(io_), mem(NewMemory()),
       breakpoints(std::make_unique<std::bitset<65536>>())
 {
+    board.AttachMemory(&boardMemory);
 }
 
 namespace {
@@ -36,6 +49,7 @@ thread_local std::unique_ptr<VokMachine::DecodedCode> spareDecoded;
 
 VokMachine::~VokMachine()
 {
+    board.AttachMemory(nullptr);
     if (mem && !spareMemory) spareMemory = std::move(mem);
     if (decoded && !spareDecoded) {
         ClearDecoded();
@@ -83,10 +97,12 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     executed = 0;
     nanosCarried = 0;
     extraWork = 0;
-    usingReserve = false;
+    raising = false;
+    raisedBytes = 0;
     carryA = carryB = 0;
     carrySubtract = false;
     faultOpcode = faultPc = uncaughtClass = 0;
+    refusal.clear();
     pc = sp = fp = method = 0;
     hp = kMemorySize;
     stackBase = staticBase = 0;
@@ -133,6 +149,32 @@ void VokMachine::Fault(int opcode, std::uint32_t at)
     pendingHalt = Halt::BadOpcode;
 }
 
+void VokMachine::Refuse(std::uint32_t at, const std::string& text)
+{
+    state = State::Ended;
+    faultPc = static_cast<int>(at & 0xFFFF);
+    refusal = text;
+    pendingHalt = Halt::Refused;
+}
+
+void VokMachine::CatchUpTime(std::uint64_t left)
+{
+    const std::uint64_t ran = timeLeft - std::min(timeLeft, left);
+    timeLeft = left;
+    nanosCarried += ran * kNanosPerInstruction;
+    board.Advance(nanosCarried / 1000);
+    nanosCarried %= 1000;
+}
+
+std::uint64_t VokMachine::InstructionsBefore(std::uint64_t at) const
+{
+    if (at == VirtualBoard::kNever) return std::numeric_limits<std::uint64_t>::max();
+    if (at <= board.Now()) return 1;
+    // nanosCarried is below a microsecond: the difference stays positive.
+    const std::uint64_t nanos = (at - board.Now()) * 1000 - nanosCarried;
+    return std::max<std::uint64_t>(1, (nanos + kNanosPerInstruction - 1) / kNanosPerInstruction);
+}
+
 void VokMachine::EndUncaught(std::uint32_t classOffset, std::uint32_t at)
 {
     state = State::Ended;
@@ -147,9 +189,9 @@ void VokMachine::StackOutOfRange()
         Fault(mem[pc & 0xFFFF], pc);
         return;
     }
-    // The stack ran into the heap's reserve: an OutOfMemoryError, raised with the last
-    // bytes of the reserve; running out of those too ends the program.
-    if (usingReserve || sp > hp - kLastReserve) {
+    // The stack ran into the reserve: an OutOfMemoryError, raised with the reserve;
+    // running out of that too ends the program.
+    if (sp > hp - kLastReserve) {
         EndUncaught(outOfMemoryClass, pc);
         return;
     }
@@ -171,10 +213,6 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
     }
     const std::uint32_t link = newFp + 2 * static_cast<std::uint32_t>(LocalWords(record));
     if (link + 6 > stackLimit) {
-        if (usingReserve || link + 6 > hp - kLastReserve) {
-            EndUncaught(outOfMemoryClass, callPc);
-            return;
-        }
         RaiseVmError(kOutOfMemory, callPc);
         return;
     }
@@ -226,19 +264,21 @@ void VokMachine::RaiseVmError(int code, std::uint32_t faultAt)
 {
     const std::uint32_t record = throwVmRecord;
     const std::uint32_t link = sp + 2 + 2 * static_cast<std::uint32_t>(mem[record + VokImage::kLocalsAt] >> 1);
-    if (link + 6 + 64 > stackLimit) {
-        if (usingReserve || link + 6 + 64 > hp - kLastReserve) {
-            EndUncaught(outOfMemoryClass, faultAt);
-            return;
-        }
-        usingReserve = true;
-        stackLimit = hp - kLastReserve;
+    // Not even the raise fits: the program cannot be told, it ends.
+    if (link + 6 + kRaiseFrame > hp - kLastReserve) {
+        EndUncaught(outOfMemoryClass, faultAt);
+        return;
     }
     if ((mem[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) ||
         VokImage::ParameterWords(mem[record + VokImage::kParametersAt]) != 1) {
         Fault(mem[faultAt & 0xFFFF], faultAt);
         return;
     }
+    // Until a handler takes the error, the raise may use the reserve. An error raised
+    // meanwhile (no heap left for the error object) is raised the same way: an
+    // OutOfMemoryError, which needs no heap, then reaches the handler instead.
+    raising = true;
+    KeepFree(kLastReserve);
     StoreWord(&mem[sp], static_cast<std::uint16_t>(code));
     sp += 2;
     Invoke(record, faultAt + 1);
@@ -277,10 +317,11 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
                     StoreWord(&mem[sp], static_cast<std::uint16_t>(object));
                     sp += 2;
                     pc = LoadWord(entry + 6);
-                    if (usingReserve && sp + 64 <= hp - kReserve) {
-                        usingReserve = false;
-                        stackLimit = hp - kReserve;
-                    }
+                    raising = false;
+                    // A handler starts where its error was raised, or nearer the base;
+                    // only its own push can take it past the limit.
+                    const std::uint32_t handlerFree = hp > sp ? hp - sp : 0;
+                    KeepFree(std::max(kReserve - kHandlerRoom, std::min(NormalFree(), handlerFree)));
                     return;
                 }
             }
@@ -303,16 +344,29 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
     EndUncaught(thrownClass, reportAt);
 }
 
+std::uint32_t VokMachine::NormalFree() const
+{
+    return kReserve - raisedBytes;
+}
+
+// The stack may grow to `free` bytes below the heap; never is its limit below its base.
+void VokMachine::KeepFree(std::uint32_t free)
+{
+    stackLimit = hp > stackBase + free ? hp - free : stackBase;
+}
+
 bool VokMachine::Allocate(std::uint32_t bytes, std::uint32_t& address)
 {
-    const std::uint32_t margin = usingReserve ? kLastReserve : kReserve;
+    const std::uint32_t margin = raising ? kLastReserve : NormalFree();
     if (bytes > hp || hp - bytes < sp + margin) {
         RaiseVmError(kOutOfMemory, pc);
         return false;
     }
+    if (raising)
+        raisedBytes = std::min(kHandlerRoom, raisedBytes + bytes);
     hp -= bytes;
     std::memset(&mem[hp], 0, bytes);
-    stackLimit = hp - margin;
+    KeepFree(margin);
     address = hp;
     return true;
 }

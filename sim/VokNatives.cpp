@@ -10,17 +10,32 @@
 #include "Words.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 // The standard table's numbers, as the linker writes them into native method records.
 using enum NativeMethod;
 
-constexpr std::uint64_t kTick = 10;   // µs
+constexpr std::uint64_t kTick = VirtualBoard::kTick;
+// One bit of shiftIn and shiftOut (µs from the bit's start): the data is set or read at
+// 0, the clock rises at kShiftRise and falls at kShiftFall, the next bit starts at kShiftBit.
+constexpr std::uint64_t kShiftRise = 5;
+constexpr std::uint64_t kShiftFall = 15;
+constexpr std::uint64_t kShiftBit = 20;
 // A native that waits this long (µs) or longer lets a real-time module catch up.
 constexpr std::uint64_t kPacedWait = 1000;
 
 bool IsPin(int pin) { return pin >= 0 && pin < VirtualBoard::kPinCount; }
+
+void ClockPulse(VirtualBoard& board, int clock)
+{
+    const std::uint64_t bitStart = board.Now();
+    board.AdvanceTo(bitStart + kShiftRise);
+    board.Drive(clock, true);
+    board.AdvanceTo(bitStart + kShiftFall);
+    board.Drive(clock, false);
+}
 
 } // namespace
 
@@ -56,6 +71,9 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
         call.arg[i] = static_cast<std::int16_t>(LoadWord(&mem[sp - 2 * words + 2 * i]));
     sp -= 2 * words;
     pc = callPc + 3;
+    // The board's time catches up with the instructions run so far, so the native acts
+    // at the instant the program called it.
+    CatchUpTime(sliceLeft);
     const std::uint64_t startedAt = board.Now();
 
     bool known = NativePins(call) || NativeTime(call) || NativeMemory(call) || NativePeripherals(call);
@@ -111,25 +129,46 @@ bool VokMachine::NativePins(NativeCall& call)
         return true;
     case count: {
         const int ms = call.arg[1];
+        const bool toHigh = call.arg[2] != 0;
         if (!IsPin(pin) || ms < 0) return call.Fail(kIllegalArgument);
         board.MakeInput(pin);
+        const auto edges = [&] { return toHigh ? board.RisingEdges(pin) : board.FallingEdges(pin); };
+        const std::uint32_t before = edges();
         board.Advance(1000ull * static_cast<std::uint64_t>(ms));
-        call.result = 0;   // nothing outside changes a pin's level while it counts
+        call.result = static_cast<int>(std::min<std::uint32_t>(edges() - before, 32767));
         return true;
     }
-    case rcTime:
+    case rcTime: {
+        const int timeout = call.arg[1];
+        const bool level = call.arg[2] != 0;
+        if (!IsPin(pin) || timeout < 1) return call.Fail(kIllegalArgument);
+        board.MakeInput(pin);
+        const std::uint64_t from = board.Now();
+        if (!board.WaitForChange(pin, level, from + kTick * static_cast<std::uint64_t>(timeout))) {
+            call.result = -1;
+            return true;
+        }
+        // The firmware looks once a tick: it sees the change at the tick after it.
+        const std::uint64_t ticks = (board.Now() - from + kTick - 1) / kTick;
+        board.AdvanceTo(from + kTick * ticks);
+        call.result = static_cast<int>(ticks);
+        return true;
+    }
     case pulseIn: {
         const int timeout = call.arg[1];
         const bool level = call.arg[2] != 0;
         if (!IsPin(pin) || timeout < 1) return call.Fail(kIllegalArgument);
         board.MakeInput(pin);
-        if (call.number == rcTime && board.ReadPin(pin) != level) {
-            call.result = 0;
-            return true;
-        }
-        // The level outside stays as it is: the wait runs out.
-        board.Advance(kTick * static_cast<std::uint64_t>(timeout));
+        const std::uint64_t limit = kTick * static_cast<std::uint64_t>(timeout);
+        // A pulse begins with an edge into the level: one under way when the call comes
+        // is waited out first. Each of the two waits has its own limit.
+        const std::uint64_t waitEnd = board.Now() + limit;
         call.result = -1;
+        if (board.ReadPin(pin) == level && !board.WaitForChange(pin, level, waitEnd)) return true;
+        if (!board.WaitForChange(pin, !level, waitEnd)) return true;
+        const std::uint64_t rose = board.Now();
+        if (!board.WaitForChange(pin, level, rose + limit)) return true;
+        call.result = static_cast<int>((board.Now() - rose + kTick / 2) / kTick);
         return true;
     }
     case pulseOut: {
@@ -147,8 +186,17 @@ bool VokMachine::NativePins(NativeCall& call)
             return call.Fail(kIllegalArgument);
         board.MakeInput(pin);
         board.Drive(clock, false);
-        board.Advance(2 * kTick * static_cast<std::uint64_t>(bits));
-        call.result = board.ReadPin(pin) ? static_cast<int>((1u << bits) - 1) : 0;
+        const bool msbFirst = mode == 0 || mode == 2, afterPulse = mode >= 2;
+        unsigned value = 0;
+        for (int i = 0; i < bits; ++i) {
+            bool sample = false;
+            if (!afterPulse) sample = board.ReadPin(pin);
+            ClockPulse(board, clock);
+            if (afterPulse) sample = board.ReadPin(pin);
+            board.Advance(kShiftBit - kShiftFall);
+            value = msbFirst ? value << 1 | (sample ? 1u : 0u) : value | (sample ? 1u : 0u) << i;
+        }
+        call.result = static_cast<std::int16_t>(value);
         return true;
     }
     case shiftOut: {
@@ -156,28 +204,42 @@ bool VokMachine::NativePins(NativeCall& call)
         const unsigned data = static_cast<std::uint16_t>(call.arg[4]);
         if (!IsPin(pin) || !IsPin(clock) || bits < 1 || bits > 16 || mode < 0 || mode > 1)
             return call.Fail(kIllegalArgument);
-        const unsigned last = mode == 0 ? data & 1u : (data >> (bits - 1)) & 1u;
-        board.Drive(pin, last != 0);
         board.Drive(clock, false);
-        board.Advance(2 * kTick * static_cast<std::uint64_t>(bits));
+        for (int i = 0; i < bits; ++i) {
+            const int shift = mode == 0 ? bits - 1 - i : i;
+            board.Drive(pin, (data >> shift) & 1u);
+            ClockPulse(board, clock);
+            board.Advance(kShiftBit - kShiftFall);
+        }
         return true;
     }
     case writeRegister:
-        if (pin < 0 || pin > 255) return call.Fail(kIllegalArgument);
-        return true;   // the board has no registers: the write vanishes
     case readRegister:
-        if (pin < 0 || pin > 255) return call.Fail(kIllegalArgument);
-        call.result = 0;
-        return true;
-    case writeObject: {
-        const int n = call.arg[2];
-        if (!ArrayArgument(call, static_cast<std::uint16_t>(call.arg[1]), n, 1)) return false;
-        if (pin < 0 || (n > 0 && pin + n - 1 > 255)) return call.Fail(kIllegalArgument);
-        return true;
-    }
+    case writeObject:
+        return RefuseRegisters(call);
     default:
         return false;
     }
+}
+
+// The simulated module has no hardware registers: a made-up value would hide that the
+// program relies on hardware it does not have, so the program ends, saying which.
+bool VokMachine::RefuseRegisters(NativeCall& call)
+{
+    const int address = call.arg[0];
+    if (address < 0 || address > 255) return call.Fail(kIllegalArgument);
+    if (call.number == writeObject) {
+        const int n = call.arg[2];
+        if (!ArrayArgument(call, static_cast<std::uint16_t>(call.arg[1]), n, 1)) return false;
+        if (n > 0 && address + n - 1 > 255) return call.Fail(kIllegalArgument);
+        if (n == 0) return true;
+    }
+    char text[160];
+    const char* name = call.number == readRegister ? "readRegister" : call.number == writeRegister ? "writeRegister" : "writeObject";
+    std::snprintf(text, sizeof text, "CPU.%s: the simulated module has no hardware register %d (0x%02X)", name,
+                  address, address);
+    Refuse(call.at, text);
+    return true;
 }
 
 bool VokMachine::NativeTime(NativeCall& call)
@@ -188,7 +250,7 @@ bool VokMachine::NativeTime(NativeCall& call)
         return true;
     case nap:
         if (call.arg[0] < 0 || call.arg[0] > 7) return call.Fail(kIllegalArgument);
-        board.Advance(18000ull << call.arg[0]);
+        board.Sleep(18000ull << call.arg[0]);
         return true;
     case timerInit:
         board.StartTimer();
@@ -274,10 +336,8 @@ bool VokMachine::NativePeripherals(NativeCall& call)
     switch (call.number) {
     case uninstall:
     case install: {
-        VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
-        if (!slot) return call.Fail(kIllegalArgument);
-        if (call.number == install && !slot->running) slot->since = board.Now();
-        slot->running = call.number == install;
+        if (!board.SlotAt(call.arg[0])) return call.Fail(kIllegalArgument);
+        board.SetRunning(call.arg[0], call.number == install);
         return true;
     }
     case txInit: {
@@ -302,11 +362,7 @@ bool VokMachine::NativePeripherals(NativeCall& call)
     case rxRead: {
         VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
         if (!slot || slot->kind != Kind::UartRx) return call.Fail(kIllegalArgument);
-        call.result = -1;
-        if (!slot->received.empty()) {
-            call.result = slot->received.front();
-            slot->received.pop_front();
-        }
+        call.result = board.TakeReceived(call.arg[0]);
         return true;
     }
     case pwmInstall:
@@ -316,8 +372,7 @@ bool VokMachine::NativePeripherals(NativeCall& call)
         if (call.number == pwmUpdate) {
             VirtualBoard::Slot* slot = board.SlotAt(call.arg[0]);
             if (!slot || slot->kind != Kind::Pwm) return call.Fail(kIllegalArgument);
-            slot->a = high;
-            slot->b = low;
+            board.UpdatePwm(call.arg[0], high, low);
             return true;
         }
         if (!IsPin(pin)) return call.Fail(kIllegalArgument);
@@ -332,49 +387,10 @@ bool VokMachine::NativePeripherals(NativeCall& call)
         const bool dac = call.number == dacInstall;
         if (dac) board.MakeOutput(pin);
         else board.MakeInput(pin);
-        const int slot = board.Install(dac ? Kind::Dac : Kind::Adc, pin, 0, 0, array);
-        if (!dac && slot >= 0) {
-            StoreWord(&mem[array + 4], static_cast<std::uint16_t>(board.PinState(pin).analog));
-            Wrote(array + 4);
-        }
-        return installed(slot);
+        // The ADC's first reading is stored as it starts.
+        return installed(board.Install(dac ? Kind::Dac : Kind::Adc, pin, 0, 0, array));
     }
     default:
         return false;
-    }
-}
-
-// Background work on program memory, done between slices: the Uart transmitters empty
-// their rings at their speed, the ADCs store a new measurement, the DACs' pins follow
-// their level.
-void VokMachine::ServePeripherals()
-{
-    using Kind = VirtualBoard::Kind;
-    for (VirtualBoard::Slot& s : board.slots) {
-        if (!s.running) continue;
-        if (s.kind == Kind::Adc) {
-            StoreWord(&mem[s.array + 4], static_cast<std::uint16_t>(board.PinState(s.pin).analog));
-            Wrote(s.array + 4);
-        } else if (s.kind == Kind::Dac) {
-            const int level = static_cast<std::int16_t>(LoadWord(&mem[s.array + 4]));
-            s.level = level;
-            board.Drive(s.pin, level >= 128);
-        } else if (s.kind == Kind::UartTx) {
-            const std::uint64_t byteTime = 100000 / static_cast<std::uint64_t>(s.a);   // 10 bits
-            const int size = LoadWord(&mem[s.array + 2]) - 2;
-            if (size < 1) continue;
-            while (board.Now() - s.since >= byteTime) {
-                std::uint8_t& write = mem[s.array + 4];
-                std::uint8_t& read = mem[s.array + 5];
-                if (read == write || read >= size) {
-                    s.since = board.Now();
-                    break;
-                }
-                board.RecordUartSent(s.pin, mem[s.array + 6 + read]);
-                read = static_cast<std::uint8_t>(read + 1 == size ? 0 : read + 1);
-                Wrote(s.array + 5);
-                s.since += byteTime;
-            }
-        }
     }
 }

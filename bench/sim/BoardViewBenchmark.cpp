@@ -9,20 +9,19 @@
 
 namespace {
 
-VirtualBoard BusyBoard()
+void MakeBusy(VirtualBoard& board)
 {
-    VirtualBoard board;
     for (int pin = 0; pin < VirtualBoard::kPinCount; ++pin) board.Drive(pin, pin % 2 == 0);
     for (int slot = 0; slot < VirtualBoard::kSlotCount; ++slot)
         board.Install(VirtualBoard::Kind::Pwm, slot, 10, 30, 0);
     for (std::size_t i = 0; i < BoardView::kUartShown * 2; ++i)
         board.RecordUartSent(4, static_cast<std::uint8_t>('a' + i % 26));
-    return board;
 }
 
 void BM_BoardPublish(benchmark::State& state)
 {
-    const VirtualBoard board = BusyBoard();
+    VirtualBoard board;
+    MakeBusy(board);
     BoardView view;
     for (auto _ : state) view.Publish(board, true);
     const double perSecond = 1000.0 / static_cast<double>(BoardView::kPublishEvery.count());
@@ -34,8 +33,10 @@ BENCHMARK(BM_BoardPublish)->Unit(benchmark::kMicrosecond);
 
 void BM_BoardSample(benchmark::State& state)
 {
+    VirtualBoard board;
+    MakeBusy(board);
     BoardView view;
-    view.Publish(BusyBoard(), true);
+    view.Publish(board, true);
     for (auto _ : state) benchmark::DoNotOptimize(view.Sample().micros);
 }
 BENCHMARK(BM_BoardSample)->Unit(benchmark::kMicrosecond);

@@ -164,16 +164,24 @@ std::size_t EntryCount()
     return n;
 }
 
-TEST(ErrorTable, HoldsTheEntriesInCatalogueOrder)
+// The system's own entries, which follow the catalogue's.
+const ExpectedEntry kAdditions[] = {
+    {IDE, 57, "Board file `%s', line %d: %s."},
+    {IDE, 58, "%s works only with the simulated module, not with the port %s."},
+    {IDE, 59, "The module stopped the program: %s"},
+};
+
+TEST(ErrorTable, HoldsTheEntriesInCatalogueOrderThenTheAdditions)
 {
-    constexpr std::size_t expected = std::size(kCatalogue);
-    static_assert(expected == 98);
-    ASSERT_EQ(EntryCount(), expected);
-    for (std::size_t i = 0; i < expected; ++i) {
-        SCOPED_TRACE(Name(kCatalogue[i].category, kCatalogue[i].code));
-        EXPECT_EQ(ErrorTable[i].category, kCatalogue[i].category);
-        EXPECT_EQ(ErrorTable[i].code, kCatalogue[i].code);
-        EXPECT_STREQ(ErrorTable[i].message, kCatalogue[i].message);
+    constexpr std::size_t catalogue = std::size(kCatalogue);
+    static_assert(catalogue == 98);
+    ASSERT_EQ(EntryCount(), catalogue + std::size(kAdditions));
+    for (std::size_t i = 0; i < EntryCount(); ++i) {
+        const ExpectedEntry& expected = i < catalogue ? kCatalogue[i] : kAdditions[i - catalogue];
+        SCOPED_TRACE(Name(expected.category, expected.code));
+        EXPECT_EQ(ErrorTable[i].category, expected.category);
+        EXPECT_EQ(ErrorTable[i].code, expected.code);
+        EXPECT_STREQ(ErrorTable[i].message, expected.message);
     }
 }
 

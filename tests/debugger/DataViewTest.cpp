@@ -283,13 +283,16 @@ TEST(DataViewStatics, WithoutStaticVariablesStaticFieldsCannotBeOpened)
 
 TEST_F(DataView, MemoryFiguresAddUpAndTheBarsStayInside)
 {
-    module.heapPointer = 0x7F00;
+    // The heap grows down from the static variables, which are counted on their own.
+    const int statics = program.linker.StaticFieldCount();
+    module.heapPointer = StaticAreaAddress(32768, statics) - 0x100;
     Connect();
     Refresh();
     const TMemoryUsage usage = view.MemoryUsage();
     EXPECT_EQ(usage.total, 32768);
     EXPECT_EQ(usage.stack, static_cast<int>(module.stack.bytes.size()));
     EXPECT_EQ(usage.heap, 0x100);
+    EXPECT_EQ(usage.statics, program.linker.StaticSize());
     EXPECT_EQ(usage.code, program.linker.CodeSize());
     EXPECT_EQ(usage.used + usage.free, usage.total);
     ASSERT_EQ(static_cast<int>(usage.classes.size()), program.linker.ClassCount());
@@ -299,18 +302,18 @@ TEST_F(DataView, MemoryFiguresAddUpAndTheBarsStayInside)
     EXPECT_EQ(text.size(), 9 + usage.classes.size());
 
     const struct {
-        int total, stackBytes, heapPointer, width;
+        int total, stackBytes, heapBytes, width;
         int stackWidth, heapWidth;
     } cases[] = {
-        {kBase + 1000, 100, 0x8000 - 500, 175, 17, 87},
-        {kBase + 1000, 100, 0x8000 - 5000, 175, 17, 175},   // a heap larger than the room
-        {kBase, 100, 0x8000 - 500, 175, 0, 0},              // no room at all
-        {kBase - 10, 100, 0x8000 - 500, 175, 0, 0},
-        {kBase + 1000, 100, 0x8000 - 500, 0, 0, 0},
+        {kBase + 1000, 100, 500, 175, 17, 87},
+        {kBase + 1000, 100, 5000, 175, 17, 175},   // a heap larger than the room
+        {kBase, 100, 500, 175, 0, 0},              // no room at all
+        {kBase - 10, 100, 500, 175, 0, 0},
+        {kBase + 1000, 100, 500, 0, 0, 0},
     };
     for (const auto& c : cases) {
         module.totalMemory = c.total;
-        module.heapPointer = c.heapPointer;
+        module.heapPointer = StaticAreaAddress(c.total, statics) - c.heapBytes;
         module.stack.bytes.assign(static_cast<std::size_t>(c.stackBytes), 0);
         module.stack.words = {kBase + c.stackBytes, kBase, program.Record("Frames", "main")};
         view.SetModule(&module, &program.linker);
@@ -320,7 +323,7 @@ TEST_F(DataView, MemoryFiguresAddUpAndTheBarsStayInside)
         EXPECT_EQ(bars.stackWidth, c.stackWidth) << c.total;
         EXPECT_EQ(bars.heapWidth, c.heapWidth) << c.total;
         EXPECT_EQ(bars.stackText, "Stack: " + std::to_string(c.stackBytes));
-        EXPECT_EQ(bars.heapText, "Heap: " + std::to_string(0x8000 - c.heapPointer));
+        EXPECT_EQ(bars.heapText, "Heap: " + std::to_string(c.heapBytes));
     }
 }
 
@@ -342,7 +345,7 @@ TEST_F(DataView, AModuleThatCannotBeReadLeavesTheViewDisconnected)
     EXPECT_ERROR(view.Refresh(0), IDE, 1);
     EXPECT_ERROR(view.MemoryUsage(), IDE, 1);
     module.failMemory = false;
-    module.heapPointer = 0x7F80;
+    module.heapPointer = StaticAreaAddress(32768, program.linker.StaticFieldCount()) - 0x80;
     view.SetModule(&module, &program.linker);
     EXPECT_EQ(view.MemoryUsage().heap, 0x80) << "before the first refresh";
 }

@@ -46,7 +46,7 @@ TEST_F(HeapCache, AttachReadsTheHeapPointerAndEachByteBringsItsWindow)
 {
     EXPECT_EQ(module.reads, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(heap.HeapPointer(), 0x7A00);
-    EXPECT_EQ(heap.HeapSize(), 0x8000 - 0x7A00);
+    EXPECT_EQ(heap.HeapSize(0x7FF0), 0x7FF0 - 0x7A00);
 
     EXPECT_EQ(heap.ByteAt(0x100), static_cast<std::uint8_t>(0x100 * 7));
     EXPECT_EQ(module.reads.back(), std::make_pair(0x100 - 5, 20));
@@ -112,7 +112,17 @@ protected:
         stack.SetBase(kBase);
         stack.Fill(builder.Answer());
     }
+    // main -> a (called at main's pc inMain) -> b (at a's pc inA).
+    StackBuilder MainCallsACallsB()
+    {
+        StackBuilder b(kBase);
+        b.Frame(program.Record("Frames", "main"), {1, 0x6000})
+            .Frame(program.Record("Frames", "a"), {0x6000, 1, 2}, program.ImagePc("Frames", "main", inMain))
+            .Frame(program.Record("Frames", "b"), {0x6000, 3, 0, 0, 0, 0, 0, 0}, program.ImagePc("Frames", "a", inA));
+        return b;
+    }
     static constexpr int kBase = 0x0800;
+    static constexpr int inMain = 5, inA = 3;
     OptionsScope options;
     RecordingSink sink;
     LinkedProgram program;
@@ -131,13 +141,34 @@ TEST_F(Walk, OneFrameWhoseCallerIsTheEndMarkIsTheWholeStack)
     EXPECT_EQ(frames[0].javaPc, 7);
 }
 
+// A stack deeper than an answer holds comes as its newest bytes: they end at sp (the first
+// word). The walk shows the frames those bytes hold and says that older calls are left out.
+TEST_F(Walk, AnAnswerWithTheNewestBytesWalksAsFarAsTheyGo)
+{
+    const StackBuilder b = MainCallsACallsB();
+    TStackAnswer answer = b.Answer();
+    const int cut = b.FrameOffset(1);   // main's frame is left out
+    answer.bytes.erase(answer.bytes.begin(), answer.bytes.begin() + cut);
+    stack.SetBase(kBase);
+    stack.Fill(answer);
+    EXPECT_EQ(stack.Origin(), cut);
+    EXPECT_EQ(stack.Depth(), static_cast<int>(b.bytes.size()));
+    EXPECT_EQ(stack.ByteAt(cut), b.bytes[static_cast<std::size_t>(cut)]);
+    EXPECT_ERROR(stack.ByteAt(cut - 1), IDE, 1);
+    std::vector<TFrame> frames;
+    EXPECT_FALSE(WalkFrames(stack, program.linker, 9, [&](const TFrame& f) { frames.push_back(f); }));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].method, program.Record("Frames", "a"));
+    EXPECT_EQ(frames[1].framePointer, cut);
+
+    stack.Fill(b.Answer());
+    EXPECT_EQ(stack.Origin(), 0);
+    EXPECT_TRUE(WalkFrames(stack, program.linker, 9, [](const TFrame&) {}));
+}
+
 TEST_F(Walk, FramesComeFromTheCurrentMethodOutwardsWithTheirCallersPcs)
 {
-    const int inMain = 5, inA = 3;
-    StackBuilder b(kBase);
-    b.Frame(program.Record("Frames", "main"), {1, 0x6000})
-        .Frame(program.Record("Frames", "a"), {0x6000, 1, 2}, program.ImagePc("Frames", "main", inMain))
-        .Frame(program.Record("Frames", "b"), {0x6000, 3, 0, 0, 0, 0, 0, 0}, program.ImagePc("Frames", "a", inA));
+    const StackBuilder b = MainCallsACallsB();
     Load(b);
     const auto frames = WalkFrames(stack, program.linker, 9);
     ASSERT_EQ(frames.size(), 3u);

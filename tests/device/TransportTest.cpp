@@ -232,10 +232,10 @@ TEST_F(Messages, AMessageGoesOnInTheNextChunk)
     EXPECT_EQ(host.terminal, "Hello!") << "escape inside a message, and the bytes after the flag scanned";
 }
 
-TEST_F(Messages, TextStopsAtAZeroByte)
+TEST_F(Messages, TextKeepsAZeroByte)
 {
     comm->ProcessReceivedData(Bytes{0x05, 0x03, 'a', 0x00, 'b', 0x7E}, nullptr);
-    EXPECT_EQ(host.terminal, "a");
+    EXPECT_EQ(host.terminal, std::string("a\0b", 3));
 }
 
 TEST_F(Messages, AnOverlongMessageKeepsItsFirst3048Bytes)

@@ -4,9 +4,11 @@
 // simulated module; docked in the main window or floating, as the placement says.
 #include "BuildFixture.h"
 
+#include "BoardSetup.h"
 #include "BoardView.h"
 #include "SimLine.h"
 #include "TBoardForm.h"
+#include "TestBasics.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -16,6 +18,8 @@
 #include <QSlider>
 #include <QTextBlock>
 #include <QToolButton>
+
+#include <fstream>
 
 namespace {
 
@@ -68,7 +72,7 @@ TEST_F(BoardFormTest, ClicksAndSlidersDriveTheBoardsInputs)
     slider->setValue(180);
     EXPECT_EQ(view->AppliedAnalog(7), 180);
     // The module takes them between slices.
-    view->ApplyInputs(board);
+    view->ApplyInputs(board, false);
     EXPECT_EQ(board.PinState(7).analog, 180);
 }
 
@@ -90,6 +94,55 @@ TEST_F(BoardFormTest, ChangesReachTheWindowAndARealModuleLeavesItEmpty)
     EXPECT_EQ(form.Clock->text(), "No simulated module");
     form.Pins[8]->click();
     EXPECT_FALSE(view->Applied(8)) << "a detached window drives nothing";
+}
+
+TEST_F(BoardFormTest, LoadsSavesAndShowsABoardFileAndRecordsATrace)
+{
+    form.Attach(view);
+    const TempDir dir;
+    const std::string board = (dir.path / "bench.board").string();
+    std::ofstream(board) << "wire 2 9\nat 5 pin 1 high\n";
+    form.LoadBoardFile(board);
+    ASSERT_NE(view->Setup(), nullptr);
+    EXPECT_TRUE(form.BoardFile->text().contains("bench.board")) << form.BoardFile->text().toStdString();
+
+    // What the module publishes once a program started with it: pin 9 is wired.
+    VirtualBoard wired;
+    wired.SetSetup(view->Setup());
+    wired.Reset();
+    view->Publish(wired, true);
+    form.Refresh();
+    QToolButton* nine = form.Pins[9];
+    EXPECT_TRUE(nine->text().contains("\u2190" "2")) << nine->text().toStdString();
+    EXPECT_TRUE(nine->toolTip().contains("wired from pin 2"));
+    nine->click();
+    EXPECT_FALSE(view->Applied(9)) << "the wire drives a wired input";
+
+    // Saved: the file's lines and the window's own levels and values.
+    form.Pins[8]->click();
+    view->ApplyAnalog(7, 180);
+    const std::string saved = (dir.path / "saved.board").string();
+    form.SaveBoardFile(saved);
+    std::ifstream in(saved);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line : {"wire 2 9\n", "at 0 pin 8 high\n", "at 0 adc 7 180\n", "at 5 pin 1 high\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(ReadBoardFile(saved).events.size(), 3u);
+
+    const EError wrong = ErrorOf([&] {
+        std::ofstream(board) << "wire 2\n";
+        form.LoadBoardFile(board);
+    });
+    EXPECT_TRUE(wrong.Is(IDE, 57)) << wrong.Text();
+
+    const std::string trace = (dir.path / "run.vcd").string();
+    form.RecordTrace(trace);
+    EXPECT_EQ(view->TraceFile(), trace);
+    EXPECT_TRUE(form.Record->isChecked());
+    EXPECT_TRUE(form.TraceState->text().contains("run.vcd"));
+    form.RecordTrace("");
+    EXPECT_EQ(view->TraceFile(), "");
+    EXPECT_FALSE(form.Record->isChecked());
 }
 
 TEST_F(BoardFormTest, MarksTheEepromBytesThatChangedAndOnlyRewritesTheirRows)

@@ -93,7 +93,7 @@ TEST(ExamplePrograms, ButtonFollowsThePinsAndTheKnobAndCountsInTheEeprom)
         EXPECT_EQ(board.PinState(0).driven, c.pressed) << "the LED follows the button";
         EXPECT_FALSE(board.PinState(1).output);
         const VirtualBoard::Slot* pwm = nullptr;
-        for (const VirtualBoard::Slot& slot : board.slots)
+        for (const VirtualBoard::Slot& slot : board.Slots())
             if (slot.kind == VirtualBoard::Kind::Pwm) pwm = &slot;
         ASSERT_NE(pwm, nullptr);
         EXPECT_EQ(pwm->pin, 3);

@@ -318,6 +318,20 @@ TEST(MachineErrors, StackAndHeapExhaustionRaiseOutOfMemoryError)
     EXPECT_EQ(r.text, "deep: OutOfMemoryError\nheap: OutOfMemoryError\nstill running\n");
 }
 
+// However often memory runs out, and however full the stack is when a built-in error
+// comes, the program's handler gets the error.
+TEST(MachineErrors, ExhaustionIsCaughtEveryTimeAndAtTheStacksEnd)
+{
+    const DirectRunResult r = RunProgram("ExhaustAgain", kProgramsDir);
+    EXPECT_EQ(r.outcome, Outcome::Ended) << r.text;
+    EXPECT_EQ(r.text, "deepest three times alike\n"
+                      "near the stack's end: 6 arithmetic, 6 caught there, 0 other\n"
+                      "heap: caught three times\n"
+                      "division on a full heap: arithmetic\n"
+                      "stack on a full heap: caught\n"
+                      "end\n");
+}
+
 TEST(MachineErrors, NativesRefuseBadArguments)
 {
     const DirectRunResult r = RunProgram("NativeChecks", kProgramsDir);

@@ -66,7 +66,9 @@ TEST(NativeDispatch, EveryRowOfTheLinkersTable)
             EXPECT_EQ(r.outcome, Outcome::BadOpcode) << name;
             EXPECT_EQ(r.faultPc, NativeCallImage::kCode) << name;
         } else {
-            EXPECT_TRUE(r.outcome == Outcome::Ended || r.outcome == Outcome::Uncaught)
+            // Registers the simulated board lacks end the program with the reason.
+            EXPECT_TRUE(r.outcome == Outcome::Ended || r.outcome == Outcome::Uncaught ||
+                        (r.outcome == Outcome::Refused && std::string(row.methodName).ends_with("Register")))
                 << name << ": outcome " << static_cast<int>(r.outcome) << " at " << r.faultPc;
         }
     }

@@ -59,13 +59,16 @@ public final class CPU {
     /**
      * Writes the low 8 bits of {@code value} into hardware register
      * {@code address}, 0 to 255. A register the board does not have ignores
-     * the write.
+     * the write. The simulated module has no hardware registers: there the
+     * call ends the program with an error that names the register.
      */
     public static native void writeRegister(int address, int value);
 
     /**
      * The hardware register {@code address}, 0 to 255, as 0 to 255. A
-     * register the board does not have reads 0.
+     * register the board does not have reads 0. The simulated module has no
+     * hardware registers: there the call ends the program with an error that
+     * names the register.
      */
     public static native int readRegister(int address);
 
@@ -73,7 +76,8 @@ public final class CPU {
      * Writes the first {@code count} bytes of {@code data} (their low 8 bits)
      * into the registers {@code address}, {@code address} + 1, and so on.
      * address and address + count - 1 must lie in 0 to 255; count 0 writes
-     * nothing.
+     * nothing. On the simulated module a count above 0 ends the program, as
+     * writeRegister does.
      */
     public static native void writeObject(int address, byte[] data, int count);
 
