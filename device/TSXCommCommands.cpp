@@ -381,18 +381,15 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
     pendingEnd = PendingEnd::EndDebug;
     pendingHasException = true;
     pendingException = exception;
+    pendingError.reset();
 }
 
-// The module ended the program because it cannot do what the program asked: an error
-// like an unknown bytecode, with the reason and the program's line.
+// The module ended the program because it cannot do what the program asked: IDE-59 with
+// the reason and the program's line.
 void TSXComm::HandleRefusal(const CVOKLinker* linker)
 {
+    // The program is over: nothing to show of where it stopped but the line below.
     SetRunning(false);
-    try {
-        if (host)
-            host->UpdateDebug();
-    } catch (const EError&) {
-    }
     const std::uint8_t* m = messageBuffer.data();
     std::string why;
     for (int i = 3; i < messageLength; ++i)
@@ -406,9 +403,17 @@ void TSXComm::HandleRefusal(const CVOKLinker* linker)
         }
     } catch (const EError&) {
     }
-    if (Options.testMode)
+    if (Options.testMode) {
         FailTestMode(error);
-    throw error;
+        throw error;
+    }
+    // As an uncaught exception: debugging ends, and the error is told once (inside a wait
+    // the waiting operation gives up with it, and its caller reports it).
+    if (waitDepth == 0)
+        error.ReportError();
+    pendingEnd = PendingEnd::EndDebug;
+    pendingHasException = false;
+    pendingError = error;
 }
 
 bool TSXComm::MessageHasItsLength() const

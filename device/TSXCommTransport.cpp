@@ -179,8 +179,11 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
     for (;;) {
         if (pendingEnd == PendingEnd::TestMode || pendingEnd == PendingEnd::TestModeFailure)
             return;
-        if (pendingEnd == PendingEnd::EndDebug)
+        if (pendingEnd == PendingEnd::EndDebug) {
+            if (!pendingHasException && pendingError)
+                throw *pendingError;   // the module refused to go on
             throw EError(IDE, 28, pendingException.className);
+        }
         if (MillisecondsSince(clock, start) > limitMs)
             throw EError(IDE, 22);
         const std::uint8_t byte = ReadByteWithin(5000, start, limitMs);

@@ -95,6 +95,21 @@ TEST(BrelkBoard, WrongBoardFilesAndOptionsAreToldBeforeAnythingRuns)
     }
 }
 
+TEST(BrelkBoard, ARegisterTheBoardLacksEndsTheRunNamingItAndTheLine)
+{
+    const char* expected = "[ Error IDE-0059] The module stopped the program: CPU.writeRegister: the simulated module "
+                           "has no hardware register 59 (0x3B)\nStopped in file '";
+    BrelkResult r = RunBrelk(RunCommandLine("Registers"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Registers.java' at line 9"), std::string::npos) << r.err;
+    r = RunBrelk("debug Registers --classpath " + std::string(CLI_PROGRAMS) + " --port sim", "run\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("before\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+}
+
 TEST(BrelkBoard, ACharacterZeroReachesStdoutAsTheProgramWroteIt)
 {
     const BrelkResult r = RunBrelk(RunCommandLine("ZeroChar"));
