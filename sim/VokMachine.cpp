@@ -556,6 +556,8 @@ resume:
 #endif
     left -= std::min(left, extraWork / kScansPerInstruction);
     extraWork = 0;
+    // A native moved the board's next memory event: Run starts a new piece that ends there.
+    if (pieceEnds && pendingHalt == Halt::Budget) goto out;
     if (pendingHalt == Halt::Budget) goto next;
 out:
     if (pendingHalt == Halt::Budget) SAVE();
@@ -574,6 +576,7 @@ VokMachine::Halt VokMachine::Run(std::uint64_t budget)
     Halt halt = Halt::Budget;
     while (budget > 0) {
         const std::uint64_t piece = std::min(budget, InstructionsBefore(board.NextMemoryEvent()));
+        pieceEnds = false;
         halt = hasBreakpoints ? Execute<true>(piece) : Execute<false>(piece);
         checkFirstBreakpoint = true;
         const std::uint64_t used = piece - std::min(piece, endLeft);

@@ -216,6 +216,7 @@ private:
     std::uint64_t timeLeft = 0;       // budget left when the board's time last caught up
     std::uint64_t endLeft = 0;        // budget the last Execute left unused
     bool checkFirstBreakpoint = false;   // false: a run leaves the breakpoint it stands on
+    bool pieceEnds = false;   // a native moved the board's next memory event
     std::uint64_t nanosCarried = 0;
     std::uint64_t extraWork = 0;      // scan steps a slow path took, charged to the budget
 

@@ -75,6 +75,13 @@ void VokMachine::CallNative(int number, int parameterWords, std::uint32_t callPc
     // at the instant the program called it.
     CatchUpTime(sliceLeft);
     const std::uint64_t startedAt = board.Now();
+    const std::uint64_t memoryEventBefore = board.NextMemoryEvent();
+    // The piece under way was measured to the memory event due then.
+    struct PieceCheck {
+        VokMachine& machine;
+        std::uint64_t before;
+        ~PieceCheck() { machine.pieceEnds = machine.pieceEnds || machine.board.NextMemoryEvent() != before; }
+    } pieceCheck{*this, memoryEventBefore};
 
     bool known = NativePins(call) || NativeTime(call) || NativeMemory(call) || NativePeripherals(call);
     if (call.again) {

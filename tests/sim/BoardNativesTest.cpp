@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "dac 64 high 64\ndac 64 low 192\ndac 200 high 200\nperiods in 256 ms 100\n"
                   "adc through wire 200\nadc clamped 255\nadc before 0\nadc after 200\n"},
         BoardCase{"BoardUart", "at 5 uart 1 \"ok!\\n\"\nwire 6 7\n",
-                  "from outside: ok! then 10\nnothing more -1\nthrough the wire: wired\n"}),
+                  "from outside: ok! then 10\nnothing more -1\nthrough the wire: wired\n"
+                  "ten bytes at 9600 in their time true\n"}),
     [](const testing::TestParamInfo<BoardCase>& info) { return std::string(info.param.program); });
 
 TEST(BoardNatives, RegistersTheBoardDoesNotHaveEndTheProgramNamingThem)

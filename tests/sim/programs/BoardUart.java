@@ -1,4 +1,5 @@
 import brelk.core.CPU;
+import brelk.core.Timer;
 import brelk.core.Uart;
 
 // Uart bytes from outside reach a receiver; a transmitter's bytes reach a receiver
@@ -24,5 +25,14 @@ public class BoardUart {
             got[i] = (char) rx.receiveByte();
         }
         System.out.println("through the wire: " + new String(got));
+        // Ten bytes at 9600 bit/s take about 10.4 ms; the program sees the ring empty
+        // as the last one starts.
+        Uart slow = new Uart(Uart.dirTransmit, CPU.pin9, Uart.speed9600);
+        Timer t = new Timer();
+        slow.sendString("0123456789");
+        while (!slow.sendDone()) {
+        }
+        int ms = t.elapsed();
+        System.out.println("ten bytes at 9600 in their time " + (ms >= 8 && ms <= 11));
     }
 }
