@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QTextBlock>
@@ -440,7 +441,13 @@ void TBoardForm::ShowPeripherals(const BoardSnapshot& s)
     for (const BoardSnapshot::Slot& slot : s.peripherals) {
         if (slot.kind == Kind::Free || !slot.running) continue;
         QWidget* value = peripheralRows->itemAtPosition(row++, 1)->widget();
-        if (auto* bar = qobject_cast<QProgressBar*>(value)) {
+        if (auto* slider = qobject_cast<QSlider*>(value)) {
+            // What the ADC reads, a board file's value included; not while the user drags.
+            if (!slider->isSliderDown() && slider->value() != slot.level) {
+                const QSignalBlocker quiet(slider);
+                slider->setValue(slot.level);
+            }
+        } else if (auto* bar = qobject_cast<QProgressBar*>(value)) {
             const int total = slot.a + slot.b;
             bar->setValue(slot.kind == Kind::Dac ? std::clamp(slot.level, 0, 255) : total > 0 ? 100 * slot.a / total : 0);
         } else if (auto* label = qobject_cast<QLabel*>(value)) {
