@@ -22,16 +22,18 @@ struct TDeviceArguments {
     std::string mainClass;   // internal name, resolved against the class path
     std::string classPath;
     std::string portName;    // empty: search
+    int debugComLevel = 0;
 };
 
 // Reads the arguments of `brelk <command>`. Returns -1 to go on; otherwise the exit
 // status: 0 after --help (usage on stdout), 2 after a usage mistake (told on stderr).
-// --debug-com sets the option at once; --real-time sets the simulated module's time.
+// --real-time sets the simulated module's time at once.
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out);
 
-// The options a device command runs with: the IDE's known ports when no port was named
-// (the serial trace level given on the command line kept), test mode as asked.
-void PrepareDeviceOptions(const std::string& portName, bool testMode);
+// The options a device command's connection runs with: the serial trace level of the
+// command line, test mode as asked. Without a named port the IDE's known ports are
+// loaded for ChoosePort.
+TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMode);
 
 // The named port, or the known ports of the IDE's options with the simulated module last,
 // so that a machine without a module still runs the program.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "IModuleLink.h"
+#include "VokMemoryLayout.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     static constexpr int kMaxBlocks = 50;
     static constexpr int kWindowLength = 20;
     static constexpr int kWindowLead = 5;     // bytes read before the one asked for
-    static constexpr int kHeapTop = 0x8000;   // the heap grows down from here
+    static constexpr int kHeapTop = VokMemory::kModuleMemory;   // the heap grows down from here
     // Internal error numbers: nothing attached; an address no window can hold.
     static constexpr int kNoMemory = 97, kOutsideMemory = 96;
 

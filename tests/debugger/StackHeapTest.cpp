@@ -113,7 +113,6 @@ protected:
         stack.Fill(builder.Answer());
     }
     static constexpr int kBase = 0x0800;
-    OptionsScope options;
     RecordingSink sink;
     LinkedProgram program;
     TJVMStack stack;
