@@ -4,7 +4,6 @@
 #include "PathList.h"
 #include "RegularFile.h"
 #include "Status.h"
-#include "tOptions.h"
 
 #include <algorithm>
 
@@ -61,8 +60,8 @@ const std::string kEmpty;
 
 } // namespace
 
-CJavaClass::CJavaClass(std::string name, std::string path)
-    : className(std::move(name)), dottedName(className), classPath(std::move(path))
+CJavaClass::CJavaClass(std::string name, std::string path, TClassLoadOptions options_)
+    : options(options_), className(std::move(name)), dottedName(className), classPath(std::move(path))
 {
     std::replace(dottedName.begin(), dottedName.end(), '/', '.');
 }
@@ -71,7 +70,7 @@ CJavaClass::~CJavaClass() = default;
 
 void CJavaClass::Load()
 {
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: Loading class file `%s'\n", className.c_str());
     // Every candidate that could not be read, with the reason, for the error.
     std::string tried;
@@ -80,7 +79,7 @@ void CJavaClass::Load()
         std::string candidate = entry;
         if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
         candidate += className + ".class";
-        if (Options.debugClassLoader)
+        if (options.debugClassLoader)
             DebugMessage("ClassLoader: Trying file `%s'\n", candidate.c_str());
         // A folder, FIFO or device of that name is not the class: the search goes on.
         RegularFileContents file = ReadRegularFile(candidate, kMaxClassFileSize);
@@ -131,7 +130,7 @@ void CJavaClass::Read(Reader& in)
         throw EError(JVM, 18, className);
     std::uint16_t minor = in.U16();
     std::uint16_t major = in.U16();
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: class file version %d.%d\n", major, minor);
     if (major != 45 || minor > 3)
         throw EError(JVM, 19, className);
@@ -140,20 +139,20 @@ void CJavaClass::Read(Reader& in)
     thisClass = in.U16();
     superClass = in.U16();
     std::uint16_t interfaces = in.U16();
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: %d interfaces\n", interfaces);
     if (interfaces != 0)
         throw EError(JVM, 32);
     ReadFields(in);
     ReadMethods(in);
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: ignoring any class attributes\n");
 }
 
 void CJavaClass::ReadConstantPool(Reader& in)
 {
     std::uint16_t count = in.U16();
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: %d entries in constant pool\n", count);
     constantPool.assign(std::max<int>(count, 1), Constant{});
     for (int i = 1; i < count; ++i) {
@@ -187,7 +186,7 @@ void CJavaClass::ReadFields(Reader& in)
 {
     std::uint16_t count = in.U16();
     if (count == 0) return;
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: %d fields\n", count);
     fields.resize(count);
     std::uint16_t instanceSlot = 0, staticSlot = 0;
@@ -199,7 +198,7 @@ void CJavaClass::ReadFields(Reader& in)
         int index = static_cast<int>(&f - fields.data());
         FieldName(index);          // both must name Utf8 entries (JVM-7)
         FieldDescriptor(index);
-        if (Options.debugClassLoader)
+        if (options.debugClassLoader)
             DebugMessage("ClassLoader: field: `%s' of type %s\n", FieldName(index).c_str(),
                          FieldDescriptor(index).c_str());
         for (int a = 0; a < f.attributeCount; ++a) {
@@ -208,7 +207,7 @@ void CJavaClass::ReadFields(Reader& in)
             if (name == "ConstantValue") {
                 f.constantValueIndex = in.U16();
             } else {
-                if (Options.debugClassLoader)
+                if (options.debugClassLoader)
                     DebugMessage("ClassLoader: skipping unknown attribute `%s'\n", name.c_str());
                 in.Skip(length);
             }
@@ -222,7 +221,7 @@ void CJavaClass::ReadFields(Reader& in)
 void CJavaClass::ReadMethods(Reader& in)
 {
     std::uint16_t count = in.U16();
-    if (Options.debugClassLoader)
+    if (options.debugClassLoader)
         DebugMessage("ClassLoader: %d methods\n", count);
     methods.resize(count);
     for (Method& m : methods) {
@@ -233,7 +232,7 @@ void CJavaClass::ReadMethods(Reader& in)
         int index = static_cast<int>(&m - methods.data());
         MethodName(index);         // both must name Utf8 entries (JVM-7)
         MethodDescriptor(index);
-        if (Options.debugClassLoader)
+        if (options.debugClassLoader)
             DebugMessage("ClassLoader: method: `%s' of type %s\n", MethodName(index).c_str(),
                          MethodDescriptor(index).c_str());
         for (int a = 0; a < attributes; ++a) {
@@ -245,7 +244,7 @@ void CJavaClass::ReadMethods(Reader& in)
                 m.declaredExceptions.resize(in.U16());
                 for (std::uint16_t& e : m.declaredExceptions) e = in.U16();
             } else {
-                if (Options.debugClassLoader)
+                if (options.debugClassLoader)
                     DebugMessage("ClassLoader: skipping unknown attribute `%s'\n", name.c_str());
                 in.Skip(length);
             }
@@ -288,7 +287,7 @@ void CJavaClass::ReadCode(Reader& in, Method& m)
             std::stable_sort(m.lines.begin(), m.lines.end(),
                              [](const LineNumber& x, const LineNumber& y) { return x.line < y.line; });
         } else {
-            if (Options.debugClassLoader)
+            if (options.debugClassLoader)
                 DebugMessage("ClassLoader: skipping unknown Code attribute `%s' of length %d\n",
                              name.c_str(), static_cast<int>(length));
             in.Skip(length);

@@ -41,6 +41,12 @@ constexpr std::uint16_t ACC_FINAL = 0x0010;
 constexpr std::uint16_t ACC_NATIVE = 0x0100;
 constexpr std::uint16_t ACC_ABSTRACT = 0x0400;
 
+// What the reader is told by its caller: with debugClassLoader, every step of a load is
+// traced in the status list.
+struct TClassLoadOptions {
+    bool debugClassLoader = false;
+};
+
 // A field or method reference as the constant pool names it.
 struct MemberRef {
     const std::string& className;
@@ -96,7 +102,7 @@ public:
     // any class that could fit on the module and still small enough to read at once.
     static constexpr std::size_t kMaxClassFileSize = 1024 * 1024;
 
-    CJavaClass(std::string className, std::string classPath);
+    CJavaClass(std::string className, std::string classPath, TClassLoadOptions options = {});
     ~CJavaClass() override;
     CJavaClass(const CJavaClass&) = delete;
     CJavaClass& operator=(const CJavaClass&) = delete;
@@ -274,6 +280,7 @@ private:
     int FindMethodTableEntry(const std::string& name, const std::string& descriptor) const;
     [[noreturn]] void ThrowNoLinkedMethod(const std::string& name) const;
 
+    TClassLoadOptions options;
     bool loaded = false;
     std::string className;
     std::string dottedName;

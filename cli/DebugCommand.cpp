@@ -55,14 +55,14 @@ int DebugCommand(const Arguments& args)
     InterruptGuard interrupt;
     try {
         PrepareSimulatedBoard(arguments);
-        PrepareDeviceOptions(arguments.portName, false);
+        const TCommOptions commOptions = PrepareDeviceOptions(arguments, false);
 
         CVOKLinker linker;
         linker.Link(arguments.mainClass, WithClassLibrary(arguments.classPath));
 
         TDebugPort port;
         TCommandLineDebugger debugger(linker, port);
-        TSXComm comm(port, &debugger);
+        TSXComm comm(port, &debugger, SystemClock(), commOptions);
         debugger.ShowProgress(::isatty(STDERR_FILENO));
         TDownloadPlan plan;
         plan.debug = true;

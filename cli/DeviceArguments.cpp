@@ -34,7 +34,7 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
             SharedSimulatedBoard()->SetRealTime(true);
         } else if (a.Is({"--debug-com"})) {
             if (!a.Value(level, "a level")) return 2;
-            Options.debugComLevel = std::atoi(level.c_str());
+            out.debugComLevel = std::atoi(level.c_str());
         } else if (a.IsOption()) {
             std::fprintf(stderr, "brelk %s: unknown option '%s'\n\n%s", command, a.Current().c_str(), usage);
             return 2;
@@ -75,13 +75,14 @@ void PrepareSimulatedBoard(TDeviceArguments& arguments)
     ConfigureSimulatedBoard(*SharedSimulatedBoard(), arguments.boardFile, arguments.vcdFile);
 }
 
-void PrepareDeviceOptions(const std::string& portName, bool testMode)
+TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMode)
 {
-    const int level = Options.debugComLevel;
-    if (portName.empty())
+    if (arguments.portName.empty())
         LoadOptions();   // the known ports of the IDE
-    Options.debugComLevel = level;
-    Options.testMode = testMode;
+    TCommOptions options;
+    options.debugComLevel = arguments.debugComLevel;
+    options.testMode = testMode;
+    return options;
 }
 
 TPortChoice ChoosePort(const std::string& portName)

@@ -30,11 +30,12 @@ struct TDeviceArguments {
     std::string portName;    // empty: search
     std::string boardFile;   // the simulated module's board file, or empty
     std::string vcdFile;     // where the simulated module's pin trace goes, or empty
+    int debugComLevel = 0;
 };
 
 // Reads the arguments of `brelk <command>`. Returns -1 to go on; otherwise the exit
 // status: 0 after --help (usage on stdout), 2 after a usage mistake (told on stderr).
-// --debug-com sets the option at once; --real-time sets the simulated module's time.
+// --real-time sets the simulated module's time at once.
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out);
 
 // Gives the simulated module the board file and the trace asked for. Either makes the
@@ -44,9 +45,10 @@ void PrepareSimulatedBoard(TDeviceArguments& arguments);
 // The same for the view of a module of one's own (brelk sim).
 void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, const std::string& vcdFile);
 
-// The options a device command runs with: the IDE's known ports when no port was named
-// (the serial trace level given on the command line kept), test mode as asked.
-void PrepareDeviceOptions(const std::string& portName, bool testMode);
+// The options a device command's connection runs with: the serial trace level of the
+// command line, test mode as asked. Without a named port the IDE's known ports are
+// loaded for ChoosePort.
+TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMode);
 
 // The named port, or the known ports of the IDE's options with the simulated module last,
 // so that a machine without a module still runs the program.

@@ -94,7 +94,7 @@ void ReceiveOnce(TDebugPort& port, TSXComm& comm, const CVOKLinker& linker)
             throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
         comm.CheckStalledMessage();
     }
-    PollReceivedData(port, &comm, &linker);
+    PollReceivedData(port, &comm, &linker, comm.Options());
 }
 
 void PrintUncaughtException(const TUncaughtException& e)

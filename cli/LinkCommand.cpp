@@ -8,7 +8,6 @@
 #include "CVOKLinker.h"
 #include "EError.h"
 #include "OutputFile.h"
-#include "tOptions.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -77,9 +76,10 @@ int LinkCommand(const Arguments& args)
         o.output = fs::path(o.mainClass).filename().string() + ".vok";
 
     try {
-        Options.debugVOKFile = o.listing;
+        TLinkOptions options;
+        options.debugVOKFile = o.listing;
         fs::path folder = fs::path(o.output).parent_path();
-        CVOKLinker linker(folder.string());
+        CVOKLinker linker(folder.string(), options);
         linker.Link(o.mainClass, WithClassLibrary(o.classPath));
         OutputFile image(o.output);
         auto bytes = linker.ImageBytes();

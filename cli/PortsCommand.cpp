@@ -76,9 +76,10 @@ int IdentifyCommand(const Arguments& args)
             LoadOptions();
             ports = Options.ValidPorts;
         }
-        Options.debugComLevel = level;
+        TCommOptions options;
+        options.debugComLevel = level;
         TDebugPort port;
-        TSXComm comm(port);
+        TSXComm comm(port, nullptr, SystemClock(), options);
         std::printf("%-28s %-12s %-8s %-9s %-5s %s\n", "Port", "Device Type", "Version", "Loopback", "Echo",
                     "Got Status");
         std::fflush(stdout);

@@ -9,7 +9,6 @@
 #include "EError.h"
 #include "DownloadSequence.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -62,14 +61,14 @@ int RunCommand(const Arguments& args)
     InterruptGuard interrupt;
     try {
         PrepareSimulatedBoard(arguments);
-        PrepareDeviceOptions(portName, true);
+        const TCommOptions commOptions = PrepareDeviceOptions(arguments, true);
 
         CVOKLinker linker;
         linker.Link(arguments.mainClass, WithClassLibrary(arguments.classPath));
 
         TDebugPort port;
         BrelkHost host(&linker);
-        TSXComm comm(port, &host);
+        TSXComm comm(port, &host, SystemClock(), commOptions);
         host.ShowProgress(::isatty(STDERR_FILENO));
         TDownloadPlan plan;
         plan.stackAndHeapRoom = linker.StackAndHeapRoom();

@@ -4,6 +4,7 @@
 #include "DeviceArguments.h"
 
 #include "EError.h"
+#include "ModuleProtocol.h"
 #include "Rfc2217Server.h"
 #include "SimulatedModule.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const char* const kSimUsage =
+const std::string kSimUsage =
     "Usage: brelk sim [--listen ADDRESS:PORT] [--baud RATE] [--eeprom FILE] [--real-time]\n"
     "                 [--board FILE] [--vcd FILE]\n"
     "\n"
@@ -25,7 +26,8 @@ const char* const kSimUsage =
     "                         IPv4 address or an IPv6 one in brackets, [::1]:2217;\n"
     "                         give one that is not loopback only to reach the module\n"
     "                         from other machines)\n"
-    "  --baud RATE            let each byte take its time on the line (28800 as a module)\n"
+    "  --baud RATE            let each byte take its time on the line (" +
+    std::to_string(ModuleProtocol::kLineSpeed) + " as a module)\n"
     "  --eeprom FILE          keep the module's EEPROM (its stored program) in FILE\n"
     "  --real-time            let the program's time follow the clock (delay sleeps)\n"
     "  --board FILE           what is outside the module: wires, levels, clocks, ADC\n"
@@ -74,7 +76,7 @@ int SimCommand(const Arguments& args)
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "--help" || a == "-h") {
-            std::fputs(kSimUsage, stdout);
+            std::fputs(kSimUsage.c_str(), stdout);
             return 0;
         } else if (a == "--listen" && hasValue) {
             if (!ParseListen(args[++i], address, port)) {
@@ -101,7 +103,7 @@ int SimCommand(const Arguments& args)
         } else if (a == "--vcd" && hasValue) {
             vcdFile = args[++i];
         } else {
-            std::fprintf(stderr, "brelk sim: unknown option '%s'\n\n%s", a.c_str(), kSimUsage);
+            std::fprintf(stderr, "brelk sim: unknown option '%s'\n\n%s", a.c_str(), kSimUsage.c_str());
             return 2;
         }
     }

@@ -3,6 +3,7 @@
 #include "CVOKLinker.h"
 #include "EError.h"
 #include "TJVMStack.h"
+#include "VokMemoryLayout.h"
 
 bool WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
                 const std::function<void(const TFrame&)>& report)
@@ -15,14 +16,14 @@ bool WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
         const LinkedMethod m = linker.MethodAtRecordOffset(frame.method);
         report(frame);
         const int locals = m.definingClass->MaxLocals(m.methodIndex);
-        const int link = frame.framePointer + 2 * locals;
-        const int callerMethod = stack.WordAt(link);
-        if (callerMethod == kOutermostCaller)
+        const int link = VokMemory::LinkAt(frame.framePointer, locals);
+        const int callerMethod = stack.WordAt(link + VokMemory::kCallerMethodAt);
+        if (callerMethod == VokMemory::kOutermostCaller)
             return true;
         // The outermost frame's return address means nothing: read only below a caller.
         int line = 0, callerPc = 0;
-        linker.TranslatePc(stack.WordAt(link + 4), line, callerPc);
-        const int callerFrame = stack.WordAt(link + 2) - stack.Base();
+        linker.TranslatePc(stack.WordAt(link + VokMemory::kReturnPcAt), line, callerPc);
+        const int callerFrame = stack.WordAt(link + VokMemory::kCallerFrameAt) - stack.Base();
         if (callerFrame >= frame.framePointer)
             throw EError(IDE, 15);
         frame = TFrame{callerMethod, callerFrame, callerPc};

@@ -1,8 +1,8 @@
 // The walk over the frames of a filled TJVMStack, from the current method outwards.
 //
-// A frame at offset fp of a method with m local slots holds the slots (2 bytes each),
-// then the caller's method record (0xFFFF for the outermost frame), the caller's frame
-// pointer (an absolute address) and the return address into the caller. Each frame is
+// A frame is laid out as VokMemoryLayout.h says: the method's local slots, then the
+// link to the caller (its method record, kOutermostCaller for the outermost frame, its
+// frame pointer as an absolute address, and the return address into it). Each frame is
 // reported as soon as it is found, so a walk that fails (IDE-1 (98), IDE-15, IDE-16)
 // keeps what it reported before. A caller frame must lie below its callee: a block that
 // loops is corrupt (IDE-15), never walked for ever. A stack deeper than the answer holds
@@ -20,9 +20,6 @@ struct TFrame {
     int framePointer = 0;   // offset of the frame in the stack bytes
     int javaPc = 0;         // position in the method's JVM code
 };
-
-// The caller-method word of the outermost frame.
-constexpr int kOutermostCaller = 0xFFFF;
 
 // Calls report for each frame in turn, the current method (at javaPc) first; a frame
 // is reported once its method record is known. True when the walk reached the outermost

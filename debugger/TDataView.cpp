@@ -9,7 +9,6 @@
 #include "TDebugStatic.h"
 #include "TSXComm.h"
 #include "TSXCommLink.h"
-#include "tOptions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,16 +70,17 @@ TDataView::~TDataView()
     staticRoot.reset();
 }
 
-void TDataView::SetConnection(TSXComm* comm, const CVOKLinker* newLinker)
+void TDataView::SetConnection(TSXComm* comm, const CVOKLinker* newLinker, const TDebugOptions& newOptions)
 {
     auto adapter = comm ? std::make_unique<TSXCommLink>(*comm) : nullptr;
-    SetModule(adapter.get(), newLinker);
+    SetModule(adapter.get(), newLinker, newOptions);
     ownedLink = std::move(adapter);
 }
 
-void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker)
+void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker, const TDebugOptions& newOptions)
 {
     Disconnect();
+    options = newOptions;
     if (!newLink || !newLinker)
         return;
     int a = 0, b = 0, c = 0;
@@ -95,7 +95,7 @@ void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker)
     link = newLink;
     linker = newLinker;
     totalMemory = a;
-    stackBase = Options.debugZeroStackOffset ? 0 : linker->StackBase();
+    stackBase = options.debugZeroStackOffset ? 0 : linker->StackBase();
     context.emplace(TDebugContext{*linker, heap});
 }
 
@@ -138,7 +138,7 @@ void TDataView::Refresh(int javaPc)
 {
     Context();
     ReadModule();
-    if (Options.debugDataView)
+    if (options.debugDataView)
         TraceStack();
     Rebuild(javaPc);
 }
@@ -248,7 +248,7 @@ TMemoryBars TDataView::MemoryBars(int barWidth)
     bars.memorySize = totalMemory - stackBase;
     bars.stackSize = stack.Depth();
     bars.heapSize = heap.HeapSize(HeapTop());
-    if (Options.debugDataView)
+    if (options.debugDataView)
         DebugMessage("sp = %d hp = %d memSize = %d", bars.stackSize, bars.heapSize, bars.memorySize);
     bars.stackText = "Stack: " + std::to_string(bars.stackSize);
     bars.heapText = "Heap: " + std::to_string(bars.heapSize);

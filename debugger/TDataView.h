@@ -19,6 +19,7 @@
 // reads. One thread at a time.
 #pragma once
 
+#include "DebugOptions.h"
 #include "IModuleLink.h"
 #include "TDebugLine.h"
 #include "TJVMHeap.h"
@@ -78,10 +79,12 @@ public:
     // A new debugging: forgets the open lines, reads the total memory (QueryConfig
     // word A) and the heap pointer, and takes the stack base from the linker (0 with
     // debugZeroStackOffset). comm or linker null: the same as Disconnect. On an error
-    // the view is left disconnected.
-    void SetConnection(TSXComm* comm, const CVOKLinker* linker);
+    // the view is left disconnected. The options last until the next connection.
+    void SetConnection(TSXComm* comm, const CVOKLinker* linker, const TDebugOptions& options = {});
     // The same over any module link (tests, other transports).
-    void SetModule(IModuleLink* link, const CVOKLinker* linker);
+    void SetModule(IModuleLink* link, const CVOKLinker* linker, const TDebugOptions& options = {});
+    // The diagnostic flags as they are now (the stack base keeps the connection's).
+    void SetOptions(const TDebugOptions& value) { options = value; }
     // Debugging ended: empties the trees and lets the connection and the linker go.
     void Disconnect();
     // Rebuilds both trees from the stopped module; javaPc: the current method's.
@@ -115,6 +118,7 @@ private:
     const CVOKLinker& CheckedLinker() const;
     int HeapTop() const;
 
+    TDebugOptions options;
     std::unique_ptr<IModuleLink> ownedLink;
     IModuleLink* link = nullptr;
     const CVOKLinker* linker = nullptr;

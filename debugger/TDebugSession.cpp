@@ -5,7 +5,6 @@
 #include "EError.h"
 #include "Status.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <algorithm>
 
@@ -104,7 +103,7 @@ TDebugSession::TStatus TDebugSession::QueryStatus(TSXComm& comm)
 
 void TDebugSession::TraceStatus(const TStatus& s)
 {
-    if (Options.debugStepping)
+    if (owner.Options().debugStepping)
         DebugMessage("JVM PC: %d activity %d bytecode 0x%2.2X=%s\n", s.pc, s.activity, s.opcode,
                      MnemonicOf(s.opcode));
 }
@@ -132,9 +131,9 @@ void TDebugSession::UpdateDebug()
     TraceStatus(s);
     int javaPc = 0;
     const TSourcePosition at = Translate(s.pc, javaPc);
-    if (Options.debugLineTranslate)
+    if (owner.Options().debugLineTranslate)
         DebugMessage("Line number translation: file=%s pc=%d line=%d", at.path.c_str(), s.pc, at.line);
-    if (Options.SingleStep)
+    if (owner.Options().SingleStep)
         StatusMessage("[Info] Next instruction: %s at line %d", MnemonicOf(s.opcode), at.line);
     ShowCurrentLine(at.path, at.line);
     owner.RefreshDebugger(javaPc);
@@ -269,7 +268,7 @@ bool TDebugSession::StepIntoReporting()
     return Reporting([this] {
         TSXComm* comm = PrepareStep();
         if (!comm) return;
-        if (!Options.SingleStep) {
+        if (!owner.Options().SingleStep) {
             TStepState state = StartingState();
             StepUntilLineChanges(*comm, state, false);
         } else {
@@ -284,7 +283,7 @@ void TDebugSession::StepOver()
     Reporting([this] {
         TSXComm* comm = PrepareStep();
         if (!comm) return;
-        if (Options.SingleStep) {
+        if (owner.Options().SingleStep) {
             comm->Step();
             UpdateDebug();
             return;
@@ -306,7 +305,7 @@ TDebugSession::TStepState TDebugSession::StartingState()
         if (!error.Is(JVM, 26)) throw;
         state.start = TSourcePosition{owner.CurrentFilePath(), 0};
     }
-    if (Options.debugStepping)
+    if (owner.Options().debugStepping)
         DebugMessage("Before step: file=%s pc=%d line=%d", state.start.path.c_str(), currentPc, state.start.line);
     return state;
 }
@@ -342,7 +341,7 @@ bool TDebugSession::OnStartingLine(TStepState& state)
     } catch (const EError& error) {
         if (!error.Is(JVM, 26)) throw;
     }
-    if (Options.debugStepping) {
+    if (owner.Options().debugStepping) {
         DebugMessage("Step into: file=%s pc=%d line=%d", now.path.c_str(), state.status.pc, now.line);
         TraceStatus(state.status);
     }
@@ -429,7 +428,7 @@ void TDebugSession::AddBreakpoint(const CVOKLinker& linker, const std::string& p
     }
     breakpoints.insert(breakpoints.begin(), TBreakpoint{address, breakableLine, path});
     owner.MarkBreakpoint(path, breakableLine, true);
-    if (Options.debugLineTranslate)
+    if (owner.Options().debugLineTranslate)
         DebugMessage("Line = %d vokLine = %d", breakableLine, static_cast<int>(address));
 }
 

@@ -19,6 +19,8 @@
 // pointer to either: the owner may replace or destroy them between calls (then End()).
 #pragma once
 
+#include "DebugOptions.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@ public:
     // The current connection and linker; null for none.
     virtual TSXComm* Connection() = 0;
     virtual const CVOKLinker* Linker() = 0;
+    // The diagnostic flags, as they are now.
+    virtual TDebugOptions Options() { return {}; }
     // Before Run, Step Into, Step Over and Run to Cursor: true when the action must be
     // abandoned (the source was edited and the user cancelled, or rebuilt).
     virtual bool RebuildCheck() { return false; }

@@ -1,12 +1,13 @@
 #include "TDebugStatic.h"
 
 #include "CVOKLinker.h"
+#include "VokMemoryLayout.h"
 
 #include <algorithm>
 
 int StaticAreaAddress(int totalMemory, int staticFieldCount)
 {
-    return totalMemory - 2 * staticFieldCount - 1;
+    return VokMemory::StaticArea(totalMemory, staticFieldCount);
 }
 
 int StaticFieldAddress(int totalMemory, int staticFieldCount, int slot)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "IModuleLink.h"
+#include "VokMemoryLayout.h"
 
 #include <cstdint>
 #include <vector>

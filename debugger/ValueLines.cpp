@@ -4,6 +4,7 @@
 #include "EError.h"
 #include "FormatText.h"
 #include "TJVMHeap.h"
+#include "VokMemoryLayout.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,10 +40,10 @@ std::int32_t WideInteger(int high, int low)
 void AddObjectLine(TDebugContext& context, TDebugLine& parent, int address, const std::string& type,
                    const std::string& name, bool isString)
 {
-    const CJavaClass& objectClass = context.linker.ClassAtOffset(context.heap.WordAt(address));
+    const CJavaClass& objectClass = context.linker.ClassAtOffset(context.heap.WordAt(address + VokMemory::kClassAt));
     if (isString) {
         auto field = [&](const char* fieldName) {
-            return context.heap.WordAt(address + 2 * objectClass.FieldSlot(objectClass.FindField(fieldName)) + 2);
+            return context.heap.WordAt(VokMemory::FieldAt(address, objectClass.FieldSlot(objectClass.FindField(fieldName))));
         };
         const int length = field("length");
         const int chars = field("value");
@@ -54,7 +55,7 @@ void AddObjectLine(TDebugContext& context, TDebugLine& parent, int address, cons
         return;
     }
     TDebugLine& line = parent.Add(type + " " + name + " = ", TTypeImage::Object);
-    line.Attach(std::make_unique<TDebugObject>(context, objectClass, address + 2),
+    line.Attach(std::make_unique<TDebugObject>(context, objectClass, VokMemory::FieldAt(address, 0)),
                 objectClass.InstanceFieldCount() > 0);
     if (name == "this")
         line.OpenLine();
@@ -128,15 +129,15 @@ void AddArrayElements(TDebugContext& context, TDebugLine& parent, int address,
                       const std::string& elementDescriptor)
 {
     TJVMHeap& heap = context.heap;
-    const int count = heap.WordAt(address + 2);
+    const int count = heap.WordAt(address + VokMemory::kCountAt);
     // char, byte and boolean elements take a byte each, signed; the others a word.
     const bool bytes =
         !elementDescriptor.empty() && std::string_view("CBZ").find(elementDescriptor[0]) != std::string_view::npos;
     const bool wide = IsWideDescriptor(elementDescriptor);
     for (int i = 0; i < std::min(count, kMaxArrayElements); ++i) {
-        const int value =
-            bytes ? static_cast<std::int8_t>(heap.ByteAt(address + 4 + i)) : heap.WordAt(address + 4 + 2 * i);
-        const int second = wide ? heap.WordAt(address + 6 + 2 * i) : 0;
+        const int element = address + VokMemory::kElementsAt + (bytes ? i : 2 * i);
+        const int value = bytes ? static_cast<std::int8_t>(heap.ByteAt(element)) : heap.WordAt(element);
+        const int second = wide ? heap.WordAt(element + 2) : 0;
         AddValueLine(context, parent, value, true, elementDescriptor, FormatText("[%d]", i), second);
     }
     if (count > kMaxArrayElements)
@@ -146,10 +147,10 @@ void AddArrayElements(TDebugContext& context, TDebugLine& parent, int address,
 
 std::string StringText(TJVMHeap& heap, int charArray, int length)
 {
-    const int count = std::min({length, heap.WordAt(charArray + 2), kMaxStringChars});
+    const int count = std::min({length, heap.WordAt(charArray + VokMemory::kCountAt), kMaxStringChars});
     std::string text;
     for (int i = 0; i < count; ++i) {
-        const int c = heap.ByteAt(charArray + 4 + i);
+        const int c = heap.ByteAt(charArray + VokMemory::kElementsAt + i);
         text += c >= 32 && c < 128 ? static_cast<char>(c) : '.';
     }
     return text;

@@ -3,7 +3,7 @@
 // with termios (/dev/ttyUSB0, a /dev/serial/by-id link, a pty), taken as it stands.
 #pragma once
 
-#include "PortList.h"
+#include "PortList.h"   // kSimPortName
 #include "TSerialPort.h"
 
 #include <memory>

@@ -2,7 +2,6 @@
 
 #include "EError.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -127,12 +126,16 @@ void TIdentifyForm::RefreshButtonClick()
     StatusLabel->setText(kIdle);
 }
 
+void TIdentifyForm::SetKnownPorts(std::vector<std::string> ports, const TCommOptions& options)
+{
+    knownPorts = std::move(ports);
+    commOptions = options;
+}
+
 void TIdentifyForm::Scan()
 {
-    TSXComm comm(debugPort, nullptr, clock);
-    const std::size_t known = std::min<std::size_t>(Options.ValidPorts.size(), kMaxValidPorts);
-    for (std::size_t i = 0; i < known; ++i) {
-        const std::string name = Options.ValidPorts[i];
+    TSXComm comm(debugPort, nullptr, clock, commOptions);
+    for (const std::string& name : knownPorts) {
         if (name.empty())
             continue;
         comm.TestPort(name);

@@ -8,12 +8,17 @@
 // waits of a reset), longer for a module that answers slowly. Rows appear one by one as
 // ports are done. A scan uses the main window's port component and leaves it closed,
 // with the last tested port selected. Closing the dialog before the timer fires cancels
-// the scan. Errors of a scan are reported in the status list, never thrown.
+// the scan. Errors of a scan are reported in the status list, never thrown. The known
+// ports, and how the scan traces, are its owner's to set before it is shown.
 #pragma once
 
 #include "TClock.h"
+#include "TSXComm.h"
 
 #include <QDialog>
+
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +41,8 @@ public:
     QTimer* RefreshTimer;
 
     void RefreshButtonClick();
+    // The ports to scan, in their order, and the options of the scan's connection.
+    void SetKnownPorts(std::vector<std::string> ports, const TCommOptions& options);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,4 +55,6 @@ private:
 
     TDebugPort& debugPort;
     TClock& clock;
+    std::vector<std::string> knownPorts;
+    TCommOptions commOptions;
 };

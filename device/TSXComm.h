@@ -31,6 +31,9 @@
 // The end of the test mode (type 2, 5 or 4 with testMode set) is handled alike, except
 // that a waiting operation simply returns: the program is over and the application
 // ends with TestModeEnd.
+//
+// What to trace, whether echoes are expected and whether this is the test mode the
+// connection is told by its owner (TCommOptions), at construction or with SetOptions.
 #pragma once
 
 #include "EchoFilter.h"
@@ -55,6 +58,13 @@ struct TPortChoice {
     std::vector<std::string> knownPorts;
 };
 
+// How a connection behaves beyond the protocol, by the options' stored names.
+struct TCommOptions {
+    int debugComLevel = 0;           // serial traces: 1 operations, 2 received bytes, 3 every byte
+    bool debugIgnoreEchoes = false;  // the line returns no echoes
+    bool testMode = false;           // the program's end ends the application
+};
+
 // The stack answer: the stack bytes and the three words, in the order they came.
 struct TStackAnswer {
     std::vector<std::uint8_t> bytes;
@@ -69,11 +79,15 @@ public:
     static constexpr int kMaxBreakpoints = 126;
 
     // Uses the port, never owns it; does not open it. host may be null (nobody to tell).
-    explicit TSXComm(TDebugPort& port, ITSXCommHost* host = nullptr, TClock& clock = SystemClock());
+    explicit TSXComm(TDebugPort& port, ITSXCommHost* host = nullptr, TClock& clock = SystemClock(),
+                     const TCommOptions& options = {});
     // Closes the port if it is open.
     ~TSXComm();
     TSXComm(const TSXComm&) = delete;
     TSXComm& operator=(const TSXComm&) = delete;
+
+    const TCommOptions& Options() const { return options; }
+    void SetOptions(const TCommOptions& value) { options = value; }
 
     // Transport
     bool BytesWaiting();
@@ -119,9 +133,7 @@ public:
     // Discovery
     void DetectDevice();
     bool TestPort(const std::string& portName);
-    bool AutoChoosePort();   // the known ports of the options
     bool AutoChoosePort(std::span<const std::string> knownPorts);
-    void OpenConnection();   // the options' port choice
     void OpenConnection(const TPortChoice& choice);
 
     // Identification, as the Identify table shows it
@@ -161,9 +173,12 @@ private:
     void Pause(int ms);
     void FinishOuterOperation();
 
+    bool Traces(int level) const { return options.debugComLevel >= level; }
+
     TDebugPort& port;
     ITSXCommHost* host;
     TClock& clock;
+    TCommOptions options;
 
     bool running = false;
     EchoFilter echoes;
@@ -207,7 +222,8 @@ private:
 // The main window's receive event: traces the chunk at debugComLevel 1 and 2 and hands
 // it to the connection (when there is one). Errors are reported, never thrown. The
 // connection may be destroyed (EndDebug) before this returns.
-void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker);
+void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker,
+                         const TCommOptions& options);
 // One receive event: the waiting chunk, when there is one or the connection holds bytes
 // it has read already, to HandleReceivedChunk.
-void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker);
+void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker, const TCommOptions& options);

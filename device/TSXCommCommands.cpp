@@ -10,7 +10,6 @@
 #include "ModuleProtocol.h"
 #include "Status.h"
 #include "VokImageFormat.h"
-#include "tOptions.h"
 
 #include <cstring>
 #include <vector>
@@ -19,11 +18,6 @@ using namespace std::chrono;
 using namespace ModuleProtocol;
 
 namespace {
-
-bool Level(int level)
-{
-    return Options.debugComLevel >= level;
-}
 
 int Le16(const std::uint8_t* p)
 {
@@ -53,7 +47,7 @@ void TSXComm::SetRunning(bool value)
 
 void TSXComm::SendCommand(std::uint8_t command)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::SendCommand(%d)", command);
     SendByte(command);
 }
@@ -61,7 +55,7 @@ void TSXComm::SendCommand(std::uint8_t command)
 void TSXComm::SendSimpleCommand(std::uint8_t command)
 {
     Operation operation(*this);
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::SendSimpleCommand(%d)", command);
     SendByte(command);
     WaitAcknowledge(command, 5000);
@@ -69,7 +63,7 @@ void TSXComm::SendSimpleCommand(std::uint8_t command)
 
 void TSXComm::Reset(bool runOnly)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("Resetting");
     port.SetDtr(true);
     Pause(2);
@@ -83,11 +77,11 @@ void TSXComm::Reset(bool runOnly)
             break;
     }
     if (byte != kComStartLoad) {
-        if (Level(1))
+        if (Traces(1))
             DebugMessage("Incorrect response after reset");
         throw EError(IDE, 43);
     }
-    if (Level(3))
+    if (Traces(3))
         DebugMessage("Got kComStartLoad");
 
     if (!runOnly) {
@@ -105,7 +99,7 @@ void TSXComm::Reset(bool runOnly)
         if ((byte & kEndLoadMask) != kComEndLoad)
             throw EError(IDE, 52, static_cast<int>(byte));
         started = true;
-        if (Level(3))
+        if (Traces(3))
             DebugMessage("Got kComEndLoad");
         if (runOnly)
             return;
@@ -136,7 +130,7 @@ void TSXComm::Stop()
 
 void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::QueryStatus");
     SendCommand(kComQueryStatus);
     std::uint8_t answer[100];
@@ -154,7 +148,7 @@ void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
 
 void TSXComm::QueryConfig(int& a, int& b, int& c)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::QueryConfig");
     SendCommand(kComQueryConfig);
     std::uint8_t answer[100];
@@ -172,7 +166,7 @@ void TSXComm::QueryConfig(int& a, int& b, int& c)
 
 void TSXComm::QueryStack(TStackAnswer& stack)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::QueryStack");
     SendCommand(kComQueryStack);
     std::vector<std::uint8_t> answer(kStackAnswerMax + 1);
@@ -190,7 +184,7 @@ void TSXComm::QueryStack(TStackAnswer& stack)
 
 void TSXComm::QueryHeap(int address, int length, int& heapPointer, std::uint8_t* destination)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::QueryHeap");
     if (length < 0 || length > 0xFFFF)
         throw EError(IDE, 11);
@@ -216,7 +210,7 @@ void TSXComm::DownloadBreakpoints(std::span<const std::int32_t> addresses, int e
 {
     Operation operation(*this);
     const int count = static_cast<int>(addresses.size());
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::DownloadBreakpoints(%d)", count);
     const int n = count + (extra > 0 ? 1 : 0);
     // n travels in one byte and the block must fit the module's 256-byte buffer.
@@ -241,7 +235,7 @@ void TSXComm::DownloadVokFile(std::span<std::uint8_t> image, bool debug)
 {
     Operation operation(*this);
     const int size = static_cast<int>(image.size());
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::DownloadVokFile(%d)", size);
     SendSimpleCommand(kComEnterLoad);
     if (size == 0)
@@ -292,11 +286,11 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
     // A bare flag carries no type: nothing to do (no module sends one: in the test mode the
     // line is corrupt).
     if (messageLength == 0) {
-        if (Options.testMode)
+        if (options.testMode)
             LineCorrupt(kFlag);
         return;
     }
-    if (Options.testMode && !MessageHasItsLength())
+    if (options.testMode && !MessageHasItsLength())
         LineCorrupt(messageBuffer[0]);
     switch (messageBuffer[0]) {
     case kMessageNone:
@@ -311,13 +305,13 @@ void TSXComm::HandleMessage(const CVOKLinker* linker)
         const int vok = messageLength > 1 ? messageBuffer[1] : 0;
         const std::string mnemonic = Mnemonic(JvmOpcode(vok));
         const EError error(IDE, 24, mnemonic.empty() ? HexByte(vok) : mnemonic);
-        if (Options.testMode)
+        if (options.testMode)
             FailTestMode(error);   // the program is over on the module
         throw error;
     }
     case kMessageStopped:
     case kMessageStoppedToo:
-        if (Options.testMode) {
+        if (options.testMode) {
             pendingEnd = PendingEnd::TestMode;
             pendingHasException = false;
         } else if (running) {
@@ -361,7 +355,7 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
         }
     } catch (const EError&) {
     }
-    if (Options.testMode) {
+    if (options.testMode) {
         // The program is over either way: the application ends, with what is known.
         pendingEnd = PendingEnd::TestMode;
         pendingHasException = true;
@@ -403,7 +397,7 @@ void TSXComm::HandleRefusal(const CVOKLinker* linker)
         }
     } catch (const EError&) {
     }
-    if (Options.testMode) {
+    if (options.testMode) {
         FailTestMode(error);
         throw error;
     }

@@ -5,17 +5,11 @@
 #include "EError.h"
 #include "ModuleProtocol.h"
 #include "Status.h"
-#include "tOptions.h"
 
 using namespace std::chrono;
 using namespace ModuleProtocol;
 
 namespace {
-
-bool Level(int level)
-{
-    return Options.debugComLevel >= level;
-}
 
 // Closes the port on every way out of a detection.
 class ClosePortOnExit {
@@ -58,13 +52,13 @@ void TSXComm::DetectDevice()
     if (port.Dsr())
         throw EError(IDE, 46);
     loopbackOk = true;
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("Found connected Corvane Brelk, now testing for power");
 
     Reset(false);
 
     SendByte(kComDebugRequest);
-    if (!Options.debugIgnoreEchoes)
+    if (!options.debugIgnoreEchoes)
         AnswerLastEcho();
     const TClock::time_point start = clock.Now();
     while (!BytesWaiting()) {
@@ -80,7 +74,7 @@ void TSXComm::DetectDevice()
 
     int pc = 0, activity = 0, opcode = 0;
     QueryStatus(pc, activity, opcode);
-    if (Level(2))
+    if (Traces(2))
         DebugMessage("JVM PC: %d activity %d\n", pc, activity);
     gotStatus = true;
     if (!versionText.empty())
@@ -90,7 +84,7 @@ void TSXComm::DetectDevice()
 bool TSXComm::TestPort(const std::string& name)
 {
     port.SelectPort(name);
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("Testing port: %s", name.c_str());
     ResetIdentification();
     try {
@@ -102,7 +96,7 @@ bool TSXComm::TestPort(const std::string& name)
             DetectDevice();
         }
         port.Close();
-        if (Level(1))
+        if (Traces(1))
             DebugMessage("TSXComm::AutoChoosePort - successful");
         return true;
     } catch (const EError& e) {
@@ -115,27 +109,16 @@ bool TSXComm::TestPort(const std::string& name)
     }
 }
 
-bool TSXComm::AutoChoosePort()
-{
-    return AutoChoosePort(Options.ValidPorts);
-}
-
 bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
 {
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::AutoChoosePort");
-    const std::size_t known = std::min<std::size_t>(knownPorts.size(), kMaxValidPorts);
-    for (std::size_t i = 0; i < known; ++i)
-        if (!knownPorts[i].empty() && TestPort(knownPorts[i]))
+    for (const std::string& name : knownPorts)
+        if (!name.empty() && TestPort(name))
             return true;
-    if (Level(1))
+    if (Traces(1))
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
     return false;
-}
-
-void TSXComm::OpenConnection()
-{
-    OpenConnection(TPortChoice{Options.DebugPort, Options.ValidPorts});
 }
 
 void TSXComm::OpenConnection(const TPortChoice& choice)

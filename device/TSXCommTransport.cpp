@@ -6,7 +6,6 @@
 #include "EError.h"
 #include "ModuleProtocol.h"
 #include "Status.h"
-#include "tOptions.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -25,11 +24,6 @@ int Shown(std::uint8_t byte)
     return std::isprint(byte) ? byte : '.';
 }
 
-bool Level(int level)
-{
-    return Options.debugComLevel >= level;
-}
-
 long long MillisecondsSince(TClock& clock, TClock::time_point start)
 {
     return duration_cast<milliseconds>(clock.Now() - start).count();
@@ -42,14 +36,15 @@ constexpr milliseconds kEchoLimit{2000};
 
 } // namespace
 
-TSXComm::TSXComm(TDebugPort& p, ITSXCommHost* h, TClock& c) : port(p), host(h), clock(c)
+TSXComm::TSXComm(TDebugPort& p, ITSXCommHost* h, TClock& c, const TCommOptions& o)
+    : port(p), host(h), clock(c), options(o)
 {
-    echoes.onEcho = [](std::uint8_t echo) {
-        if (Level(3))
+    echoes.onEcho = [this](std::uint8_t echo) {
+        if (Traces(3))
             DebugMessage("Discarding echo 0x%2.2X '%c'", echo, Shown(echo));
     };
-    echoes.onLost = [](std::span<const std::uint8_t> bytes) {
-        if (Level(1))
+    echoes.onLost = [this](std::span<const std::uint8_t> bytes) {
+        if (Traces(1))
             DebugMessage("Echo of %d bytes not seen", static_cast<int>(bytes.size()));
     };
     SetRunning(false);
@@ -103,13 +98,13 @@ void TSXComm::WriteBytes(std::span<const std::uint8_t> bytes)
 {
     const std::size_t ahead = port.Write(bytes);
     // With echoes ignored they are read as the module's bytes.
-    if (!Options.debugIgnoreEchoes)
+    if (!options.debugIgnoreEchoes)
         echoes.Written(bytes, ahead, clock.Now());
 }
 
 void TSXComm::SendByte(std::uint8_t byte)
 {
-    if (Level(3))
+    if (Traces(3))
         DebugMessage("Transmit: $%2.2X '%c'", byte, Shown(byte));
     const std::uint8_t one[1] = {byte};
     WriteBytes(one);
@@ -121,7 +116,7 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
     escaped.reserve(data.size() * 2);
     for (std::uint8_t b : data)
         AppendEscaped(escaped, b);
-    if (Level(3))
+    if (Traces(3))
         DebugMessage("Transmiting packet");
     WriteBytes(escaped);
 }
@@ -187,7 +182,7 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
         if (MillisecondsSince(clock, start) > limitMs)
             throw EError(IDE, 22);
         const std::uint8_t byte = ReadByteWithin(5000, start, limitMs);
-        if (Level(3))
+        if (Traces(3))
             DebugMessage("TSXComm::received byte $%2.2X '%c' in %dms", byte, Shown(byte),
                          static_cast<int>(MillisecondsSince(clock, start)));
         if (byte == acknowledgement)
@@ -218,28 +213,28 @@ std::size_t TSXComm::ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& dis
         WaitForByte(clock.Now(), byteLimit, packetStart, packetLimit);
         std::uint8_t c = ReadByte(5000);
         if (c == kFlag && count > 0) {
-            if (Level(3))
+            if (Traces(3))
                 DebugMessage("Flag - end");
             break;
         }
         if (c == kFlag) {
-            if (Level(3))
+            if (Traces(3))
                 DebugMessage("Flag - resetting");
             escape = false;
             continue;
         }
         if (c == kEscape) {
-            if (Level(3))
+            if (Traces(3))
                 DebugMessage("Escape");
             escape = true;
             continue;
         }
         if (escape) {
-            if (Level(3))
+            if (Traces(3))
                 DebugMessage("Escaped data");
             c ^= kEscapeMask;
         }
-        if (Level(3))
+        if (Traces(3))
             DebugMessage("Receive 0x%2.2X '%c'", c, Shown(c));
         if (count >= buffer.size())
             throw EError(IDE, 11);
@@ -299,14 +294,14 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
                 messageLength = 0;
                 pos = ParseMessage(chunk, pos, linker);
             } else if (byte == kComStartLoad) {
-                if (Level(1))
+                if (Traces(1))
                     DebugMessage("TSXComm::Got kComStartLoad");
             } else if (byte == kComTerminalPoll) {
                 SendTerminalChar();
             } else if ((byte & kEndLoadMask) == kComEndLoad) {
-                if (Level(1))
+                if (Traces(1))
                     DebugMessage("TSXComm::Got kComEndLoad");
-            } else if (Options.testMode &&
+            } else if (options.testMode &&
                        !(byte >= Acknowledgement(kComQueryStatus) && byte <= Acknowledgement(kComStepDone))) {
                 LineCorrupt(byte);   // acknowledgements may come late; anything else, never
             }
@@ -335,7 +330,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
                 messageBuffer[static_cast<std::size_t>(messageLength++)] = byte;
             } else {
                 DebugMessage("Message buffer length exceeded");
-                if (Options.testMode)
+                if (options.testMode)
                     LineCorrupt(byte);
             }
         }
@@ -346,7 +341,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
 void TSXComm::CheckStalledMessage()
 {
     Operation operation(*this);
-    if (!Options.testMode || !inMessage || pendingEnd != PendingEnd::None ||
+    if (!options.testMode || !inMessage || pendingEnd != PendingEnd::None ||
         clock.Now() - lastModuleByte <= kMessageStall)
         return;
     try {
@@ -402,19 +397,20 @@ void TSXComm::FinishOuterOperation()
     }
 }
 
-void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker)
+void PollReceivedData(TDebugPort& port, TSXComm* comm, const CVOKLinker* linker, const TCommOptions& options)
 {
     const std::vector<std::uint8_t> chunk = port.TakeWaitingChunk();
     if (!chunk.empty() || (comm && comm->HasReceivedBytes()))
-        HandleReceivedChunk(chunk, comm, linker);
+        HandleReceivedChunk(chunk, comm, linker, options);
 }
 
-void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker)
+void HandleReceivedChunk(std::span<const std::uint8_t> chunk, TSXComm* comm, const CVOKLinker* linker,
+                         const TCommOptions& options)
 {
     try {
-        if (Level(1))
+        if (options.debugComLevel >= 1)
             DebugMessage("Received data on serial port");
-        if (Level(2)) {
+        if (options.debugComLevel >= 2) {
             std::string line;
             char hex[8];
             for (std::uint8_t b : chunk) {

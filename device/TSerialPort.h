@@ -9,6 +9,8 @@
 // and reads DSR as clear. One thread at a time.
 #pragma once
 
+#include "ModuleProtocol.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,5 +46,5 @@ public:
     virtual bool Gone() { return false; }
 };
 
-constexpr int kPortBaudRate = 28800;
+constexpr int kPortBaudRate = ModuleProtocol::kLineSpeed;
 constexpr int kPortWriteLimitMs = 4000;

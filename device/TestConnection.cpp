@@ -2,20 +2,21 @@
 
 #include "EError.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <memory>
 
 namespace {
 
-// Lets the connection go and restores the trace level on every way out.
+// Lets the connection go on every way out.
 class ConnectionScope {
 public:
-    ConnectionScope(TDebugPort& port, const TTestConnectionSeams& s, ITSXCommHost* host, TClock& clock)
-        : seams(s), savedLevel(Options.debugComLevel)
+    ConnectionScope(TDebugPort& port, const TCommOptions& options, const TTestConnectionSeams& s,
+                    ITSXCommHost* host, TClock& clock)
+        : seams(s)
     {
-        Options.debugComLevel = 1;
-        comm = std::make_unique<TSXComm>(port, host, clock);
+        TCommOptions traced = options;
+        traced.debugComLevel = 1;
+        comm = std::make_unique<TSXComm>(port, host, clock, traced);
         if (seams.setConnection)
             seams.setConnection(comm.get());
     }
@@ -24,7 +25,6 @@ public:
         comm.reset();
         if (seams.setConnection)
             seams.setConnection(nullptr);
-        Options.debugComLevel = savedLevel;
     }
     ConnectionScope(const ConnectionScope&) = delete;
     ConnectionScope& operator=(const ConnectionScope&) = delete;
@@ -33,18 +33,18 @@ public:
 
 private:
     const TTestConnectionSeams& seams;
-    int savedLevel;
     std::unique_ptr<TSXComm> comm;
 };
 
 } // namespace
 
-void TestConnection(TDebugPort& port, const TTestConnectionSeams& seams, ITSXCommHost* host, TClock& clock)
+void TestConnection(TDebugPort& port, const TPortChoice& choice, const TCommOptions& options,
+                    const TTestConnectionSeams& seams, ITSXCommHost* host, TClock& clock)
 {
-    ConnectionScope scope(port, seams, host, clock);
+    ConnectionScope scope(port, options, seams, host, clock);
     std::string text;
     try {
-        scope.Comm().OpenConnection();
+        scope.Comm().OpenConnection(choice);
         text = "Corvane found on " + port.PortName() + ".";
     } catch (const EError& error) {
         error.ReportError();

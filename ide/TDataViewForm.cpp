@@ -188,13 +188,14 @@ void TDataViewForm::SetActions(const std::vector<QAction*>& actions)
     setMinimumWidth(bar->sizeHint().width());
 }
 
-void TDataViewForm::SetConnection(TSXComm* connection, const CVOKLinker* linker)
+void TDataViewForm::SetConnection(TSXComm* connection, const CVOKLinker* linker, const TDebugOptions& options)
 {
-    view->SetConnection(connection, linker);
+    view->SetConnection(connection, linker, options);
 }
 
-void TDataViewForm::Refresh(int javaPc)
+void TDataViewForm::Refresh(int javaPc, const TDebugOptions& options)
 {
+    view->SetOptions(options);
     view->Refresh(javaPc);
     if (DebugTabs->currentWidget() == MemoryUsage)
         ShowMemoryUsage();

@@ -5,6 +5,7 @@
 // (refused without a word while the program runs). UI thread only.
 #pragma once
 
+#include "DebugOptions.h"
 #include "FramePlacement.h"
 
 #include <QWidget>
@@ -34,9 +35,9 @@ public:
     void SetActions(const std::vector<QAction*>& actions);
 
     // A new debugging: the connection and the linker it runs on.
-    void SetConnection(TSXComm* connection, const CVOKLinker* linker);
+    void SetConnection(TSXComm* connection, const CVOKLinker* linker, const TDebugOptions& options);
     // The program stopped at this Java pc of the current method: everything anew.
-    void Refresh(int javaPc);
+    void Refresh(int javaPc, const TDebugOptions& options);
     // Empties the trees (debugging ended).
     void Clear();
     TDataView& View() { return *view; }

@@ -103,7 +103,7 @@ public:
     bool CompileSource(CQIDESource* source);
     bool CompileSource(CQIDESource* source, const TBuildOptions& options);
     // The options a build reads, copied now (UI thread).
-    TBuildOptions BuildOptions() const;
+    TBuildOptions BuildOptions();
     // The compiler's output: ecj through the warm compiler, Jikes as a fresh process.
     TCompileResult RunCompiler(const std::vector<std::string>& commandLine, const QString& folder);
     // Starts the warm compiler's driver in the background, so the first compile is quick.
@@ -330,6 +330,7 @@ private:
     bool keyInEditor = false;   // a key is being handled: a text change it makes is an edit
     std::atomic<LinkThread*> worker{nullptr};
     std::atomic<bool> buildSucceeded{false};
+    bool alternativeNatives = false;   // a link used the alternative native table
 
     TForms forms;
     TJavaLexer* lexer;

@@ -242,7 +242,7 @@ void TEditorForm::BuildAndDownload(LinkThread& thread, const TBuildOptions& opti
         SetLinker(LinkProgram(path.toStdString(), options));
         thread.SetStage("Resetting Corvane");
 
-        TSXComm& comm = session->NewConnection();
+        TSXComm& comm = session->NewConnection(options.comm);
         TDownloadPlan plan;
         plan.debug = thread.Debug();
         plan.skipDownload = thread.SkipDownload();

@@ -56,13 +56,12 @@ bool TEditorForm::CompileSource(CQIDESource* source)
     return CompileSource(source, BuildOptions());
 }
 
-TBuildOptions TEditorForm::BuildOptions() const
+TBuildOptions TEditorForm::BuildOptions()
 {
-    TBuildOptions options;
-    options.classPath = activeProjectSource ? activeProjectSource->Project()->Classpath : Options.ClassPath;
-    options.compilerPath = Options.CompilerPath;
-    options.debugLinker = Options.debugLinker;
-    options.ports = TPortChoice{Options.DebugPort, Options.ValidPorts};
+    TBuildOptions options = CurrentBuildOptions(activeProjectSource ? activeProjectSource->Project() : nullptr);
+    // Once a link used the alternative native table, every later one does.
+    alternativeNatives = alternativeNatives || options.link.debugLMNative;
+    options.link.debugLMNative = alternativeNatives;
     return options;
 }
 
@@ -80,7 +79,7 @@ bool TEditorForm::CompileSource(CQIDESource* source, const TBuildOptions& option
     std::vector<std::string> commandLine{compiler};
     for (std::string& argument : CompilerRunner::Arguments(dialect, path, options.classPath, InstallDir() + "/lib"))
         commandLine.push_back(std::move(argument));
-    if (options.debugLinker)
+    if (options.link.debugLinker)
         DebugMessage("Invoking compiler: %s", compiler.c_str());
 
     TCompileResult output;

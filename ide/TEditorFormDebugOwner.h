@@ -18,6 +18,7 @@ public:
 
     TSXComm* Connection() override { return editor.WorkerRunning() ? nullptr : editor.JVM(); }
     const CVOKLinker* Linker() override { return editor.WorkerRunning() ? nullptr : editor.session->Linker(); }
+    TDebugOptions Options() override { return CurrentDebugOptions(); }
     bool RebuildCheck() override { return editor.RebuildCheck(); }
     void ClearStatus() override { editor.ClearStatus(); }
     bool ShowCurrentLine(const std::string& path, int line) override
@@ -65,7 +66,7 @@ public:
             return;
         if (show) {
             window->show();
-            window->SetConnection(editor.JVM(), editor.session->Linker());
+            window->SetConnection(editor.JVM(), editor.session->Linker(), CurrentDebugOptions());
         } else {
             window->hide();
         }
@@ -73,7 +74,7 @@ public:
     void RefreshDebugger(int javaPc) override
     {
         if (TDataViewForm* window = editor.forms.DataViewForm)
-            window->Refresh(javaPc);
+            window->Refresh(javaPc, CurrentDebugOptions());
     }
     void ProgramEnded() override
     {

@@ -3,6 +3,7 @@
 
 #include "TIdentifyForm.h"
 #include "TestConnection.h"
+#include "tOptions.h"
 
 void TEditorForm::TestConExecute()
 {
@@ -12,7 +13,7 @@ void TEditorForm::TestConExecute()
     TTestConnectionSeams seams;
     seams.setConnection = [this](TSXComm* comm) { SetJVM(comm); };
     seams.inform = [this](const std::string& text) { inform(this, QString::fromStdString(text)); };
-    TestConnection(*DebugPort, seams);
+    TestConnection(*DebugPort, TPortChoice{Options.DebugPort, Options.ValidPorts}, CurrentCommOptions(), seams);
 }
 
 void TEditorForm::IdentifyExecute()
@@ -20,5 +21,6 @@ void TEditorForm::IdentifyExecute()
     // The scan opens every port, the one of the current connection too.
     if (!ConfirmEndDebug())
         return;
+    forms.IdentifyForm->SetKnownPorts(Options.ValidPorts, CurrentCommOptions());
     forms.IdentifyForm->exec();
 }

@@ -284,6 +284,9 @@ void TEditorForm::AboutExecute()
 void TEditorForm::GlobalOptionsExecute()
 {
     forms.OptionsForm->exec();
+    // The connection traces as the options now say.
+    if (TSXComm* connection = session->Connection())
+        connection->SetOptions(CurrentCommOptions());
     ApplySimRealTime();
 }
 

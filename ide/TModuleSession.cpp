@@ -1,5 +1,7 @@
 #include "TModuleSession.h"
 
+#include "BuildOptions.h"
+
 #include "CVOKLinker.h"
 #include "ITSXCommHost.h"
 #include "TSXComm.h"
@@ -79,10 +81,10 @@ void TModuleSession::SetLinker(std::unique_ptr<CVOKLinker> value)
     linker = std::move(value);
 }
 
-TSXComm& TModuleSession::NewConnection()
+TSXComm& TModuleSession::NewConnection(const TCommOptions& options)
 {
     CloseConnection();
-    connection = std::make_unique<TSXComm>(port, host.get());
+    connection = std::make_unique<TSXComm>(port, host.get(), SystemClock(), options);
     return *connection;
 }
 
@@ -120,5 +122,5 @@ void TModuleSession::ReceiveData()
         return;
     TSXComm* comm = connection ? connection.get() : adopted;
     // The connection may end inside (EndDebug); nothing of it is used after.
-    PollReceivedData(port, comm, linker.get());
+    PollReceivedData(port, comm, linker.get(), CurrentCommOptions());
 }

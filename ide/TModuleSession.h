@@ -10,6 +10,8 @@
 // may come from either thread. Hooks run on the thread that called them unless said.
 #pragma once
 
+#include "TSXComm.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -55,7 +57,7 @@ public:
     // The current connection; null for none. NewConnection makes one on the port (after
     // closing any other) with the session as its host; CloseConnection closes the port.
     TSXComm* Connection() const { return connection ? connection.get() : adopted; }
-    TSXComm& NewConnection();
+    TSXComm& NewConnection(const TCommOptions& options);
     void CloseConnection();
     // Takes over a connection made elsewhere (Test Connection); null closes the current.
     void AdoptConnection(TSXComm* comm);

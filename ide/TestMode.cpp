@@ -50,7 +50,7 @@ void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPa
     // A file left by an earlier run would read as this run's result if the start fails.
     std::remove(kOutputName);
     try {
-        editor.SetLinker(std::make_unique<CVOKLinker>());
+        editor.SetLinker(std::make_unique<CVOKLinker>(std::string(), editor.BuildOptions().link));
         CVOKLinker& linker = *editor.Session().Linker();
         linker.Link(testClass.toStdString(), testClassPath.toStdString());
 
@@ -58,7 +58,7 @@ void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPa
         if (!output)
             throw EError(IDE, 2, kOutputName);
 
-        TSXComm& comm = editor.Session().NewConnection();
+        TSXComm& comm = editor.Session().NewConnection(CurrentCommOptions());
         TDownloadPlan plan;
         plan.stackAndHeapRoom = linker.StackAndHeapRoom();
         DownloadProgram(comm, TPortChoice{Options.DebugPort, Options.ValidPorts}, linker.ImageBytes(), plan);

@@ -6,7 +6,6 @@
 #include "NativeTable.h"
 #include "OutputFile.h"
 #include "Status.h"
-#include "tOptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +43,7 @@ int U16At(const CJavaClass& c, int method, int pc)
 
 CVOKLinker* CurrentLinker() { return currentLinker.load(); }
 
-CVOKLinker::CVOKLinker(std::string folder) : listingFolder(std::move(folder))
+CVOKLinker::CVOKLinker(std::string folder, TLinkOptions options_) : listingFolder(std::move(folder)), options(options_)
 {
     currentLinker = this;
 }
@@ -83,12 +82,11 @@ void CVOKLinker::Discard() noexcept
 void CVOKLinker::RunLink(const std::string& mainClassName, const std::string& path)
 {
     writePosition = 0;
-    SelectNativeTable();
     classPath = path;
     mainClass = &FindOrLoadClass(mainClassName);
     LinkingPass();
     image.assign(static_cast<std::size_t>(imageSize), 0);
-    stackBase = Options.debugZeroStackOffset ? 0 : (imageSize / 16 + 1) * 16;
+    stackBase = options.debugZeroStackOffset ? 0 : (imageSize / 16 + 1) * 16;
     OutputPass();
 }
 
@@ -104,8 +102,8 @@ CJavaClass& CVOKLinker::FindOrLoadClass(const std::string& className)
 CJavaClass& CVOKLinker::LoadClass(const std::string& className)
 {
     if (!IsSafeClassName(className)) throw EError(JVM, 17, className, "not a class name");
-    auto loaded = std::make_unique<CJavaClass>(className, classPath);
-    if (Options.debugLinker) DebugMessage("Linker: loading class %s.", className.c_str());
+    auto loaded = std::make_unique<CJavaClass>(className, classPath, TClassLoadOptions{options.debugClassLoader});
+    if (options.debugLinker) DebugMessage("Linker: loading class %s.", className.c_str());
     loaded->Load();
     if (ClassCount() >= kMaxClasses) throw EError(LNK, 1, kMaxClasses);
     classIndexByName.emplace(className, ClassCount());
@@ -178,7 +176,7 @@ const StringEntry& CVOKLinker::StringAt(int number) const
 
 void CVOKLinker::LinkingPass()
 {
-    if (Options.debugLinker) DebugMessage("Linker: linking pass");
+    if (options.debugLinker) DebugMessage("Linker: linking pass");
     FindOrLoadClass("java/lang/Throwable");
 
     int slotted = 0;
@@ -218,10 +216,10 @@ void CVOKLinker::ResolveClasses()
 void CVOKLinker::ResolveClass(int index)
 {
     CJavaClass& c = *classes[index];
-    if (Options.debugLinker) DebugMessage("Linker: resolving class %s.", c.ClassName().c_str());
+    if (options.debugLinker) DebugMessage("Linker: resolving class %s.", c.ClassName().c_str());
     for (int m = 0; m < c.MethodCount(); ++m) {
         ResolveMethod(c, m);
-        if (Options.debugLinker)
+        if (options.debugLinker)
             DebugMessage("Linker: checking exceptions for %s.", c.ClassName().c_str());
         for (int k = 0; k < c.ExceptionCount(m); ++k) {
             ExceptionHandler h = c.ExceptionEntry(m, k);

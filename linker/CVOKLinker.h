@@ -5,7 +5,8 @@
 // ";"), resolves their code, numbers the static slots, picks main, lays the image out,
 // translates the code and writes the image in memory; with debugVOKFile set it also
 // writes vok.out, vok.hex and vok.bin into the listing folder (the current directory by
-// default), each file whole or not at all. Every failure is an EError, never a return
+// default), each file whole or not at all. What it traces and writes besides the image
+// its caller says in TLinkOptions. Every failure is an EError, never a return
 // value; after one the linker holds no image and the caller discards it.
 //
 // The image never holds a value that does not fit its field: a class the image would
@@ -22,6 +23,7 @@
 
 #include "CJavaClass.h"
 #include "CObject.h"
+#include "VokMemoryLayout.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,18 @@
 #include <vector>
 
 class OutputFile;
+
+// What a link is told by its caller (the diagnostic flags of the options, by their
+// stored names). The traces go to the status list.
+struct TLinkOptions {
+    bool debugLinker = false;           // trace the passes and the classes
+    bool debugClassLoader = false;      // trace the reading of each class file
+    bool debugLineTranslate = false;    // trace each address translated to a line
+    bool debugVOKFile = false;          // write the listings vok.out, vok.hex, vok.bin
+    bool debugJVM2 = false;             // the listing's opcode tables by VOK index
+    bool debugZeroStackOffset = false;  // stack base 0 in the image
+    bool debugLMNative = false;         // the alternative native table
+};
 
 // One distinct string constant of the program, numbered in order of first use.
 struct StringEntry {
@@ -62,13 +76,13 @@ public:
     static constexpr int kMaxImageSize = 65535;
     // The standard module: 32 KB of memory holding the image from address 0, the static
     // fields at the top, and the stack and heap between them.
-    static constexpr int kModuleMemory = 32768;
+    static constexpr int kModuleMemory = VokMemory::kModuleMemory;
     // What a program needs of stack and heap to start at all: its first frame and the
     // reserve the module keeps for raising OutOfMemoryError.
     static constexpr int kMinimumStackAndHeap = 512;
 
     // listingFolder: where the listings go; empty means the current directory.
-    explicit CVOKLinker(std::string listingFolder = {});
+    explicit CVOKLinker(std::string listingFolder = {}, TLinkOptions options = {});
     ~CVOKLinker() override;
     CVOKLinker(const CVOKLinker&) = delete;
     CVOKLinker& operator=(const CVOKLinker&) = delete;
@@ -177,6 +191,7 @@ private:
     std::string ListingPath(const char* name) const;
 
     std::string listingFolder;
+    TLinkOptions options;
     CJavaClass* mainClass = nullptr;
     std::string classPath;
     std::vector<std::unique_ptr<CJavaClass>> classes;   // load order

@@ -5,7 +5,6 @@
 
 #include "EError.h"
 #include "Status.h"
-#include "tOptions.h"
 
 #include <cctype>
 
@@ -19,7 +18,7 @@ const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
             if (c.CodeOffset(m) > pc) continue;
             jPC = pc - c.CodeOffset(m) - CallBytes(c, m);
             line = c.LineForPc(m, pc);
-            if (Options.debugLineTranslate)
+            if (options.debugLineTranslate)
                 DebugMessage("Method offset = %d, pc = %d, jPC = %d, line = %d", c.CodeOffset(m), pc, jPC,
                              line);
             return c.SourceFileName();

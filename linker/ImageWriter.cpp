@@ -10,7 +10,6 @@
 #include "OutputFile.h"
 #include "Status.h"
 #include "VokImageFormat.h"
-#include "tOptions.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -80,8 +79,8 @@ std::string CVOKLinker::ListingPath(const char* name) const
 
 void CVOKLinker::OutputPass()
 {
-    if (Options.debugLinker) DebugMessage("Linker: output pass.");
-    if (Options.debugVOKFile) listingFile = std::make_unique<OutputFile>(ListingPath("vok.out"));
+    if (options.debugLinker) DebugMessage("Linker: output pass.");
+    if (options.debugVOKFile) listingFile = std::make_unique<OutputFile>(ListingPath("vok.out"));
     WriteHeader();
     for (int i = 0; i < laidOutCount; ++i) WriteClassRecord(i);
     for (int i = 0; i < laidOutCount; ++i) WriteCode(i);
@@ -97,7 +96,7 @@ void CVOKLinker::OutputPass()
         WriteNativeListing();
         WriteOpcodeListings();
     }
-    if (Options.debugVOKFile) WriteListingFiles();
+    if (options.debugVOKFile) WriteListingFiles();
 }
 
 void CVOKLinker::WriteHeader()
@@ -170,7 +169,7 @@ void CVOKLinker::WriteMethodRecord(const MethodTableEntry& entry)
     EmitByte(locals, "\tdw\t%d\t; Number of locals = %d\n", locals, localWords);
     const int flags = native ? VokImage::kNativeFlag : 0;
     EmitByte(flags, "\tdw\t%d\t; Flags hi = %d\n", flags, flags);
-    const int offset = native ? NativeMethodNumber(d.ClassName(), d.MethodName(m)) : d.CodeOffset(m);
+    const int offset = native ? NativeMethodNumber(d.ClassName(), d.MethodName(m), NativeTable(options.debugLMNative)) : d.CodeOffset(m);
     EmitWord(offset, "\tdw\t%d\t; Offset hi = %d\n", "\tdw\t%d\t; Offset lo = %d\n");
     if (handlers > 0)
         EmitWord(d.CodeOffset(m) + d.CodeLength(m) + CallBytes(d, m),
@@ -244,7 +243,7 @@ void CVOKLinker::WriteStrings()
 void CVOKLinker::WriteNativeListing()
 {
     ListingText(";\n; Native method dispatch table.\n;\n");
-    std::span<const NativeEntry> table = NativeTableInUse();
+    std::span<const NativeEntry> table = NativeTable(options.debugLMNative);
     for (std::size_t n = 0; n < table.size(); ++n) {
         std::string className = table[n].className;
         for (char& ch : className)
@@ -257,10 +256,10 @@ void CVOKLinker::WriteOpcodeListings()
 {
     ListingText("; Vok opcodes.\n");
     for (int i = 0; i < kVokOpcodeCount; ++i)
-        ListingText("\tj_%s\t=\t%d\n", VokName(i), Options.debugJVM2 ? i : VokByteOfIndex(i));
+        ListingText("\tj_%s\t=\t%d\n", VokName(i), options.debugJVM2 ? i : VokByteOfIndex(i));
     ListingText("; Vok dispatch table.\n");
     for (int i = 0; i < kVokOpcodeCount; ++i) {
-        if (Options.debugJVM2) {
+        if (options.debugJVM2) {
             ListingText("\tpage\tl_j_%s\n\tjmp\tl_j_%s\t; $%2.2X\n", VokName(i), VokName(i), i);
         } else if (i <= 51) {
             ListingText("\tjmp\tl_j_%s\t; $%2.2X\n", VokName(i), i);

@@ -9,7 +9,6 @@
 #include "EError.h"
 #include "Status.h"
 #include "VokImageFormat.h"
-#include "tOptions.h"
 
 #include <cstdint>
 
@@ -69,7 +68,7 @@ int CVOKLinker::CodeBytes(const CJavaClass& c, int method)
 
 void CVOKLinker::ComputeOffsets()
 {
-    if (Options.debugLinker) DebugMessage("Linker: Computing offsets.");
+    if (options.debugLinker) DebugMessage("Linker: Computing offsets.");
     laidOutCount = ClassCount();
     // 64 bits: a hostile program may add up to far more than an image can hold, and
     // only the final figure is checked (LNK-8).
@@ -93,7 +92,7 @@ void CVOKLinker::ComputeOffsets()
         CJavaClass& c = *classes[i];
         std::int64_t size = layouts[i].codeSize;
         for (int m = 0; m < c.MethodCount(); ++m) {
-            if (Options.debugLinker)
+            if (options.debugLinker)
                 DebugMessage("Offset of %s is %d", c.MethodName(m).c_str(), static_cast<int>(address));
             c.SetCodeOffset(m, static_cast<int>(address));
             std::int64_t bytes = CodeBytes(c, m) + CallBytes(c, m);
@@ -246,7 +245,7 @@ void CVOKLinker::TranslateInstruction(CJavaClass& c, int m, int pc, std::uint8_t
     case jvm::putfield: {
         MemberRef ref = ReferenceOfKind(c, U16At(c, m, pc + 1), cp::Fieldref);
         CJavaClass& owner = LaidOutClass(ref.className);
-        rewrittenWord(2 * owner.FieldWordOffset(ref.className, ref.name, ref.descriptor) + 2);
+        rewrittenWord(VokMemory::FieldAt(0, owner.FieldWordOffset(ref.className, ref.name, ref.descriptor)));
         break;
     }
     case jvm::invokevirtual: {

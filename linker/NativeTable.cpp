@@ -1,9 +1,6 @@
 #include "NativeTable.h"
 
 #include "EError.h"
-#include "tOptions.h"
-
-#include <atomic>
 #include <iterator>
 
 namespace {
@@ -20,28 +17,19 @@ constexpr NativeEntry kAlternative[] = {
 };
 static_assert(std::size(kAlternative) == 15);
 
-// Once set, it stays set until the process ends.
-std::atomic<bool> alternativeInUse{false};
-
 } // namespace
 
 std::span<const NativeEntry> StandardNativeTable() { return kStandardNatives; }
 std::span<const NativeEntry> AlternativeNativeTable() { return kAlternative; }
 
-void SelectNativeTable()
+std::span<const NativeEntry> NativeTable(bool alternative)
 {
-    if (Options.debugLMNative)
-        alternativeInUse = true;
+    return alternative ? AlternativeNativeTable() : StandardNativeTable();
 }
 
-std::span<const NativeEntry> NativeTableInUse()
+int NativeMethodNumber(const std::string& className, const std::string& methodName,
+                       std::span<const NativeEntry> table)
 {
-    return alternativeInUse ? AlternativeNativeTable() : StandardNativeTable();
-}
-
-int NativeMethodNumber(const std::string& className, const std::string& methodName)
-{
-    std::span<const NativeEntry> table = NativeTableInUse();
     for (std::size_t n = 0; n < table.size(); ++n) {
         const NativeEntry& e = table[n];
         // A "page" row has an empty method name and matches nothing.

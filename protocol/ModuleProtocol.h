@@ -13,6 +13,9 @@
 
 namespace ModuleProtocol {
 
+// The line's speed in baud: 8 data bits, no parity, one stop bit, so ten bits a byte.
+inline constexpr int kLineSpeed = 28800;
+
 // Link bytes. A packet is kFlag, the escaped payload, kFlag; a module message is
 // kComMessage, the escaped contents, kFlag. Escaping puts kEscape before the byte
 // XOR-ed with kEscapeMask, for the flag and the escape byte themselves.

@@ -3,8 +3,8 @@
 // The linker writes the image, the download marks it for running or debugging, the
 // simulated module loads and runs it (and protects its pages in EEPROM). Every offset
 // here is from the start of the image, or of the record named; every 16-bit field is
-// stored high byte first. Plain constants and small conversions, no state. Objects
-// (strings, arrays) and frames are laid out by their writers and readers, not here.
+// stored high byte first. Plain constants and small conversions, no state. Objects,
+// arrays and frames in the module's memory are VokMemoryLayout.h's.
 #pragma once
 
 #include <algorithm>

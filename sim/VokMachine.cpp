@@ -245,13 +245,13 @@ next:
         CASE(return_): {
             const bool withValue = m[rpc] == static_cast<std::uint8_t>(Vok::ireturn);
             const std::uint16_t value = withValue ? TOP() : 0;
-            const std::uint32_t link = rfp + 2 * LocalWords(rmethod);
-            const std::uint32_t callerMethod = LoadWord(m + link);
-            const std::uint32_t callerFp = LoadWord(m + link + 2);
-            if (callerMethod == 0xFFFF || rmethod == throwVmRecord || callerFp < lo || callerFp >= rfp)
+            const std::uint32_t link = VokMemory::LinkAt(rfp, LocalWords(rmethod));
+            const std::uint32_t callerMethod = LoadWord(m + link + VokMemory::kCallerMethodAt);
+            const std::uint32_t callerFp = LoadWord(m + link + VokMemory::kCallerFrameAt);
+            if (callerMethod == VokMemory::kOutermostCaller || rmethod == throwVmRecord || callerFp < lo || callerFp >= rfp)
                 SLOW(Return(withValue));
             rsp = rfp;
-            rpc = LoadWord(m + link + 4);
+            rpc = LoadWord(m + link + VokMemory::kReturnPcAt);
             rfp = callerFp;
             rmethod = callerMethod;
             if (withValue) PUSH(value);
@@ -275,14 +275,14 @@ next:
             if ((m[record + VokImage::kFlagsAt] & VokImage::kNativeFlag) || rsp - lo < 2 * parameterWords)
                 SLOW(Invoke(record, rpc + 3));
             const std::uint32_t newFp = rsp - 2 * parameterWords;
-            const std::uint32_t linkAt = newFp + 2 * (parameterWords + (m[record + VokImage::kLocalsAt] >> 1));
-            if (linkAt + 6 > limit) SLOW(Invoke(record, rpc + 3));
+            const std::uint32_t linkAt = VokMemory::LinkAt(newFp, parameterWords + (m[record + VokImage::kLocalsAt] >> 1));
+            if (linkAt + VokMemory::kLinkSize > limit) SLOW(Invoke(record, rpc + 3));
             std::memset(m + rsp, 0, linkAt - rsp);
-            StoreWord(m + linkAt, static_cast<std::uint16_t>(rmethod));
-            StoreWord(m + linkAt + 2, static_cast<std::uint16_t>(rfp));
-            StoreWord(m + linkAt + 4, static_cast<std::uint16_t>(rpc + 3));
+            StoreWord(m + linkAt + VokMemory::kCallerMethodAt, static_cast<std::uint16_t>(rmethod));
+            StoreWord(m + linkAt + VokMemory::kCallerFrameAt, static_cast<std::uint16_t>(rfp));
+            StoreWord(m + linkAt + VokMemory::kReturnPcAt, static_cast<std::uint16_t>(rpc + 3));
             rfp = newFp;
-            rsp = linkAt + 6;
+            rsp = linkAt + VokMemory::kLinkSize;
             rmethod = record;
             rpc = LoadWord(m + record + VokImage::kCodeAt);
             NEXT();
@@ -359,7 +359,7 @@ next:
         CASE(arraylength): {
             const std::uint32_t ref = TOP();
             if (ref == kNull) VM_ERROR(kNullPointer);
-            SET_TOP(LoadWord(m + ref + 2));
+            SET_TOP(LoadWord(m + ref + VokMemory::kCountAt));
             rpc += 1;
             NEXT_SAME_SP();
         }
@@ -421,7 +421,7 @@ next:
             const std::uint32_t classOffset = OPERAND16();
             std::uint32_t address = 0;
             SAVE();
-            if (!Allocate(2u + m[classOffset + 2], address)) goto resume;
+            if (!Allocate(VokMemory::kFieldsAt + m[classOffset + VokImage::kFieldBytesAt], address)) goto resume;
             LOAD();
             StoreWord(m + address, static_cast<std::uint16_t>(classOffset));
             PUSH(address);
@@ -436,10 +436,10 @@ next:
             const bool bytes = isNewarray && OPERAND8() == 1;
             std::uint32_t address = 0;
             SAVE();
-            if (!Allocate(4u + static_cast<std::uint32_t>(count) * (bytes ? 1 : 2), address)) goto resume;
+            if (!Allocate(VokMemory::kElementsAt + static_cast<std::uint32_t>(count) * (bytes ? 1 : 2), address)) goto resume;
             LOAD();
-            StoreWord(m + address, static_cast<std::uint16_t>(objectClass));
-            StoreWord(m + address + 2, static_cast<std::uint16_t>(count));
+            StoreWord(m + address + VokMemory::kClassAt, static_cast<std::uint16_t>(objectClass));
+            StoreWord(m + address + VokMemory::kCountAt, static_cast<std::uint16_t>(count));
             SET_TOP(address);
             rpc += isNewarray ? 2 : 3;
             NEXT();
@@ -447,18 +447,18 @@ next:
         CASE(iaload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
+            if (index >= LoadWord(m + ref + VokMemory::kCountAt)) VM_ERROR(kArrayIndex);
             rsp -= 2;
-            SET_TOP(LoadWord(m + ref + 4 + 2 * index));
+            SET_TOP(LoadWord(m + ref + VokMemory::kElementsAt + 2 * index));
             rpc += 1;
             NEXT_POPPED();
         }
         CASE(iastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
             if (ref == kNull) VM_ERROR(kNullPointer);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
-            StoreWord(m + ref + 4 + 2 * index, TOP());
-            STORED_AT(ref + 4 + 2 * index);
+            if (index >= LoadWord(m + ref + VokMemory::kCountAt)) VM_ERROR(kArrayIndex);
+            StoreWord(m + ref + VokMemory::kElementsAt + 2 * index, TOP());
+            STORED_AT(ref + VokMemory::kElementsAt + 2 * index);
             rsp -= 6;
             rpc += 1;
             NEXT_POPPED();
@@ -466,18 +466,18 @@ next:
         CASE(baload): {
             const std::uint32_t index = LoadWord(m + rsp - 2), ref = LoadWord(m + rsp - 4);
             if (ref == kNull) VM_ERROR(kNullPointer);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
+            if (index >= LoadWord(m + ref + VokMemory::kCountAt)) VM_ERROR(kArrayIndex);
             rsp -= 2;
-            SET_TOP(static_cast<std::int8_t>(m[ref + 4 + index]));
+            SET_TOP(static_cast<std::int8_t>(m[ref + VokMemory::kElementsAt + index]));
             rpc += 1;
             NEXT_POPPED();
         }
         CASE(bastore): {
             const std::uint32_t index = LoadWord(m + rsp - 4), ref = LoadWord(m + rsp - 6);
             if (ref == kNull) VM_ERROR(kNullPointer);
-            if (index >= LoadWord(m + ref + 2)) VM_ERROR(kArrayIndex);
-            m[ref + 4 + index] = static_cast<std::uint8_t>(TOP());
-            STORED_AT(ref + 4 + index);
+            if (index >= LoadWord(m + ref + VokMemory::kCountAt)) VM_ERROR(kArrayIndex);
+            m[ref + VokMemory::kElementsAt + index] = static_cast<std::uint8_t>(TOP());
+            STORED_AT(ref + VokMemory::kElementsAt + index);
             rsp -= 6;
             rpc += 1;
             NEXT_POPPED();

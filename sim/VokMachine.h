@@ -35,6 +35,7 @@
 #include "ModuleIo.h"
 #include "VirtualBoard.h"
 #include "VokImageFormat.h"
+#include "VokMemoryLayout.h"
 
 #include <algorithm>
 #include <bitset>
@@ -55,7 +56,7 @@
 
 class VokMachine {
 public:
-    static constexpr int kMemorySize = 32768;
+    static constexpr int kMemorySize = VokMemory::kModuleMemory;
     // Virtual time one instruction takes on the module.
     static constexpr std::uint64_t kNanosPerInstruction = 2000;
 

@@ -130,11 +130,11 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
         (mem[method + kFlagsAt] & kNativeFlag))
         return;
     fp = stackBase;
-    const std::uint32_t link = fp + 2 * LocalWords(method);
-    StoreWord(&mem[link], 0xFFFF);
-    StoreWord(&mem[link + 2], 0);
-    StoreWord(&mem[link + 4], 0);
-    sp = link + 6;
+    const std::uint32_t link = VokMemory::LinkAt(fp, LocalWords(method));
+    StoreWord(&mem[link + VokMemory::kCallerMethodAt], VokMemory::kOutermostCaller);
+    StoreWord(&mem[link + VokMemory::kCallerFrameAt], 0);
+    StoreWord(&mem[link + VokMemory::kReturnPcAt], 0);
+    sp = link + VokMemory::kLinkSize;
     pc = LoadWord(&mem[method + kCodeAt]);
     if (sp > stackLimit) return;
     faultOpcode = 0;
@@ -211,17 +211,17 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
         Fault(mem[callPc & 0xFFFF], callPc);
         return;
     }
-    const std::uint32_t link = newFp + 2 * static_cast<std::uint32_t>(LocalWords(record));
-    if (link + 6 > stackLimit) {
+    const std::uint32_t link = VokMemory::LinkAt(newFp, LocalWords(record));
+    if (link + VokMemory::kLinkSize > stackLimit) {
         RaiseVmError(kOutOfMemory, callPc);
         return;
     }
     std::memset(&mem[sp], 0, link - sp);
-    StoreWord(&mem[link], static_cast<std::uint16_t>(method));
-    StoreWord(&mem[link + 2], static_cast<std::uint16_t>(fp));
-    StoreWord(&mem[link + 4], static_cast<std::uint16_t>(returnPc));
+    StoreWord(&mem[link + VokMemory::kCallerMethodAt], static_cast<std::uint16_t>(method));
+    StoreWord(&mem[link + VokMemory::kCallerFrameAt], static_cast<std::uint16_t>(fp));
+    StoreWord(&mem[link + VokMemory::kReturnPcAt], static_cast<std::uint16_t>(returnPc));
     fp = newFp;
-    sp = link + 6;
+    sp = link + VokMemory::kLinkSize;
     method = record;
     pc = LoadWord(&mem[record + VokImage::kCodeAt]);
 }
@@ -229,11 +229,11 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
 void VokMachine::Return(bool withValue)
 {
     const std::uint16_t value = withValue ? LoadWord(&mem[sp - 2]) : 0;
-    const std::uint32_t link = fp + 2 * static_cast<std::uint32_t>(LocalWords(method));
-    const std::uint32_t callerMethod = LoadWord(&mem[link]);
-    const std::uint32_t callerFp = LoadWord(&mem[link + 2]);
-    const std::uint32_t returnPc = LoadWord(&mem[link + 4]);
-    if (callerMethod == 0xFFFF) {
+    const std::uint32_t link = VokMemory::LinkAt(fp, LocalWords(method));
+    const std::uint32_t callerMethod = LoadWord(&mem[link + VokMemory::kCallerMethodAt]);
+    const std::uint32_t callerFp = LoadWord(&mem[link + VokMemory::kCallerFrameAt]);
+    const std::uint32_t returnPc = LoadWord(&mem[link + VokMemory::kReturnPcAt]);
+    if (callerMethod == VokMemory::kOutermostCaller) {
         state = State::Ended;
         pendingHalt = Halt::Ended;
         return;
@@ -263,9 +263,9 @@ void VokMachine::Return(bool withValue)
 void VokMachine::RaiseVmError(int code, std::uint32_t faultAt)
 {
     const std::uint32_t record = throwVmRecord;
-    const std::uint32_t link = sp + 2 + 2 * static_cast<std::uint32_t>(mem[record + VokImage::kLocalsAt] >> 1);
+    const std::uint32_t link = VokMemory::LinkAt(sp, 1 + (mem[record + VokImage::kLocalsAt] >> 1));
     // Not even the raise fits: the program cannot be told, it ends.
-    if (link + 6 + kRaiseFrame > hp - kLastReserve) {
+    if (link + VokMemory::kLinkSize + kRaiseFrame > hp - kLastReserve) {
         EndUncaught(outOfMemoryClass, faultAt);
         return;
     }
@@ -313,7 +313,7 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
                     IsInstance(thrownClass, LoadWord(entry + 4))) {
                     method = frameMethod;
                     fp = frameFp;
-                    sp = frameFp + locals + 6;
+                    sp = frameFp + locals + VokMemory::kLinkSize;
                     StoreWord(&mem[sp], static_cast<std::uint16_t>(object));
                     sp += 2;
                     pc = LoadWord(entry + 6);
@@ -327,10 +327,10 @@ void VokMachine::Throw(std::uint32_t object, std::uint32_t faultAt)
             }
         }
         const std::uint32_t link = frameFp + locals;
-        const std::uint32_t callerMethod = LoadWord(&mem[link]);
-        const std::uint32_t callerFp = LoadWord(&mem[link + 2]);
-        const std::uint32_t returnPc = LoadWord(&mem[link + 4]);
-        if (callerMethod == 0xFFFF) break;
+        const std::uint32_t callerMethod = LoadWord(&mem[link + VokMemory::kCallerMethodAt]);
+        const std::uint32_t callerFp = LoadWord(&mem[link + VokMemory::kCallerFrameAt]);
+        const std::uint32_t returnPc = LoadWord(&mem[link + VokMemory::kReturnPcAt]);
+        if (callerMethod == VokMemory::kOutermostCaller) break;
         if (callerFp < stackBase || callerFp >= frameFp) {
             Fault(mem[faultAt & 0xFFFF], faultAt);
             return;

@@ -7,13 +7,13 @@
 #include "CVOKLinker.h"
 #include "DebugText.h"
 #include "DownloadSequence.h"
+#include "ModuleProtocol.h"
 #include "SimPort.h"
 #include "SimulatedModule.h"
 #include "TDataView.h"
 #include "TDebugPort.h"
 #include "TDebugSession.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kBaud = 28800;
+constexpr int kBaud = ModuleProtocol::kLineSpeed;
 constexpr double kByteSeconds = 10.0 / kBaud;
 
 // The module's line, counting the bytes that cross it.
@@ -97,7 +97,7 @@ struct Debugging {
     {
         while (comm->IsRunning()) {
             port->WaitReadable(std::chrono::milliseconds(5));
-            PollReceivedData(*port, comm.get(), &linker);
+            PollReceivedData(*port, comm.get(), &linker, comm->Options());
         }
     }
     std::shared_ptr<CountingLine> line;

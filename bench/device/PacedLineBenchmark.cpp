@@ -10,7 +10,6 @@
 #include "SimulatedModule.h"
 #include "TDebugPort.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +17,7 @@
 
 namespace {
 
-constexpr int kBaud = 28800;
+constexpr int kBaud = ModuleProtocol::kLineSpeed;
 constexpr double kByteSeconds = 10.0 / kBaud;
 
 // A paced module, reached in process (served = false) or over RFC 2217, with a
@@ -32,16 +31,14 @@ struct Bench {
         if (served) {
             server = std::make_unique<Rfc2217Server>(module, "127.0.0.1", 0);
             thread = std::thread([this] { server->Serve(); });
-            Options.DebugPort = std::string(kRfc2217Prefix) + "127.0.0.1:" + std::to_string(server->Port());
-        } else {
-            Options.DebugPort = "paced";
+            name = std::string(kRfc2217Prefix) + "127.0.0.1:" + std::to_string(server->Port());
         }
         port = std::make_unique<TDebugPort>([this](const std::string& name) -> std::unique_ptr<TSerialPort> {
             if (name == "paced") return std::make_unique<SimPort>(name, module);
             return MakeSerialPort(name);
         });
         comm = std::make_unique<TSXComm>(*port);
-        comm->OpenConnection();
+        comm->OpenConnection(TPortChoice{name, {}});
     }
     ~Bench()
     {
@@ -57,6 +54,7 @@ struct Bench {
     std::thread thread;
     std::unique_ptr<TDebugPort> port;
     std::unique_ptr<TSXComm> comm;
+    std::string name = "paced";   // the port the connection opens
 };
 
 // The protocol's limit for an image: kComEnterLoad and its acknowledgement, then per

@@ -2,7 +2,6 @@
 #include "ClassFileBuilder.h"
 #include "NonRegularFiles.h"
 #include "TestSupport.h"
-#include "tOptions.h"
 
 #include <unistd.h>
 
@@ -34,7 +33,6 @@ Bytes ReadFile(const std::filesystem::path& p)
 
 class ClassReader : public ::testing::Test {
 protected:
-    void TearDown() override { Options.debugClassLoader = false; }
     // Writes T.class and loads it.
     void LoadBytes(const Bytes& bytes, CJavaClass& c)
     {
@@ -50,10 +48,9 @@ TEST_F(ClassReader, SearchesTheClassPathInOrderAndTracesEachCandidate)
     Minimal m;
     m.Start().U16(0).U16(0);
     ClassFileBuilder::Write(dir.path / "T.class", m.b.Build());
-    Options.debugClassLoader = true;
     RecordingSink sink;
     std::string path = other.path.string() + ";;" + dir.path.string() + "/";
-    CJavaClass c("T", path);
+    CJavaClass c("T", path, TClassLoadOptions{true});
     c.Load();
     EXPECT_EQ(c.ClassFilePath(), dir.path.string() + "/T.class");
     EXPECT_TRUE(sink.Has("[Debug] ClassLoader: Loading class file `T'"));

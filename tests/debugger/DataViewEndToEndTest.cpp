@@ -52,7 +52,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (host.stops == 0 && std::chrono::steady_clock::now() < end) {
             port.WaitReadable(20ms);
-            PollReceivedData(port, comm.get(), &program.linker);
+            PollReceivedData(port, comm.get(), &program.linker, comm->Options());
         }
         ASSERT_EQ(host.stops, 1);
         view.SetConnection(comm.get(), &program.linker);
@@ -66,7 +66,6 @@ protected:
         view.Refresh(javaPc);
     }
 
-    OptionsScope options;
     RecordingSink sink;
     LinkedProgram program;
     TDebugPort port;

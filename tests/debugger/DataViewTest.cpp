@@ -57,11 +57,11 @@ protected:
     void Connect()
     {
         module.Word(32768 - 2 * program.linker.StaticFieldCount() - 1, 0);
-        view.SetModule(&module, &program.linker);
+        view.SetModule(&module, &program.linker, options);
     }
     void Refresh() { view.Refresh(program.EndPc("Frames", "b")); }
 
-    OptionsScope options;
+    TDebugOptions options;
     RecordingSink sink;
     LinkedProgram program;
     const int kBase;   // where the module's stack begins
@@ -331,8 +331,8 @@ TEST_F(DataView, TheStackBaseComesFromTheLinkerOrIsZero)
 {
     Connect();
     EXPECT_EQ(view.StackBase(), program.linker.StackBase());
-    Options.debugZeroStackOffset = true;
-    view.SetModule(&module, &program.linker);
+    options.debugZeroStackOffset = true;
+    view.SetModule(&module, &program.linker, options);
     EXPECT_EQ(view.StackBase(), 0);
     EXPECT_EQ(view.TotalMemory(), 32768);
 }
@@ -352,7 +352,7 @@ TEST_F(DataView, AModuleThatCannotBeReadLeavesTheViewDisconnected)
 
 TEST_F(DataView, TheStackDumpWritesThirtyOneBytesAndThenThirtyALine)
 {
-    Options.debugDataView = true;
+    options.debugDataView = true;
     Connect();
     module.stack.bytes.assign(62, 0xAB);
     module.stack.words = {kBase + 62, kBase, program.Record("Frames", "main")};

@@ -199,9 +199,9 @@ TEST_F(SessionTest, StepsThroughCodeWithoutLineTablesCountAsTheCallingLine)
 {
     Start("Hushed");
     RunTo("Hushed", "call");
-    Options.debugComLevel = 1;
+    Trace(1);
     session.StepInto();
-    Options.debugComLevel = 0;
+    Trace(0);
     EXPECT_EQ(window.current, At("Hushed", "after"));
     EXPECT_GT(StepsSent(), 4) << "through Quiet.twice, on the calling line all the while";
     EXPECT_TRUE(std::none_of(sink.lines.begin(), sink.lines.end(),
@@ -214,9 +214,9 @@ TEST_F(SessionTest, StepIntoOnALoopThatNeverLeavesItsLineGivesUpAfter501Steps)
     Start("Looper");
     RunTo("Looper", "spin");
     const int refreshes = window.refreshes;
-    Options.debugComLevel = 1;
+    Trace(1);
     session.StepInto();
-    Options.debugComLevel = 0;
+    Trace(0);
     EXPECT_EQ(StepsSent(), 501);
     EXPECT_TRUE(sink.Has("[ Error IDE-0026] Aborting a possible endless loop.")) << ::testing::PrintToString(sink.lines);
     EXPECT_EQ(window.refreshes, refreshes) << "the shown position is not updated";
@@ -233,9 +233,9 @@ TEST_F(SessionTest, JoggingStepsOnEachTickAndStopEndsItWithoutACommand)
     session.JogTick();
     EXPECT_EQ(window.current, At("Counter", "enter"));
     session.JogTick();
-    Options.debugComLevel = 1;
+    Trace(1);
     session.Stop();
-    Options.debugComLevel = 0;
+    Trace(0);
     EXPECT_FALSE(window.jogTimer);
     EXPECT_FALSE(session.Jogging());
     EXPECT_EQ(session.State(), TDebugState::Stopped);
@@ -265,8 +265,8 @@ TEST_F(SessionTest, SingleStepExecutesOneInstructionAndNamesTheNext)
 {
     Start("Walker");
     RunTo("Walker", "after");
-    Options.SingleStep = true;
-    Options.debugComLevel = 1;
+    window.options.SingleStep = true;
+    Trace(1);
     // total = sum: a load and a store; each step names the instruction after it.
     std::vector<std::string> expected;
     for (const auto step : {&TDebugSession::StepInto, &TDebugSession::StepOver}) {
@@ -276,7 +276,7 @@ TEST_F(SessionTest, SingleStepExecutesOneInstructionAndNamesTheNext)
         expected.push_back("[Info] Next instruction: " + std::string(Mnemonic(JvmOpcode(opcode))) + " at line " +
                            std::to_string(window.current->second));
     }
-    Options.debugComLevel = 0;
+    Trace(0);
     EXPECT_EQ(StepsSent(), 2);
     std::vector<std::string> infos;
     std::copy_if(sink.lines.begin(), sink.lines.end(), std::back_inserter(infos),
@@ -290,8 +290,8 @@ TEST_F(SessionTest, TracesOfSteppingAndTranslation)
 {
     Start("Walker");
     RunTo("Walker", "after");
-    Options.debugStepping = true;
-    Options.debugLineTranslate = true;
+    window.options.debugStepping = true;
+    window.options.debugLineTranslate = true;
     session.StepInto();
     const auto has = [&](const std::string& prefix) {
         return std::any_of(sink.lines.begin(), sink.lines.end(),
@@ -351,12 +351,12 @@ TEST_F(SessionTest, AnAbandonedRebuildCheckSendsNothing)
 {
     Start("Walker");
     window.abandon = true;
-    Options.debugComLevel = 1;
+    Trace(1);
     session.Run();
     session.StepInto();
     session.StepOver();
     session.RunToCursor(SourceOf("Walker"), MarkedLine("Walker", "print"));
-    Options.debugComLevel = 0;
+    Trace(0);
     EXPECT_TRUE(sink.lines.empty()) << ::testing::PrintToString(sink.lines);
     EXPECT_EQ(session.State(), TDebugState::Stopped);
 }

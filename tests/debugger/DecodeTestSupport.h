@@ -8,7 +8,6 @@
 #include "MarkedLine.h"
 #include "TSXComm.h"
 #include "TestSupport.h"
-#include "tOptions.h"
 
 #include <string>
 #include <utility>
@@ -175,17 +174,3 @@ inline std::vector<std::string> FramesStackText(const std::vector<std::string>& 
     return text;
 }
 
-// Saves the options and sets those the decoding reads; restores them at the end.
-class OptionsScope {
-public:
-    OptionsScope() : saved(Options)
-    {
-        Options.debugDataView = false;
-        Options.debugZeroStackOffset = false;
-        Options.debugComLevel = 0;
-    }
-    ~OptionsScope() { Options = saved; }
-
-private:
-    tOptions saved;
-};

@@ -11,11 +11,11 @@
 #include "CVOKLinker.h"
 #include "DownloadSequence.h"
 #include "ITSXCommHost.h"
+#include "ModuleProtocol.h"
 #include "SimPort.h"
 #include "SimulatedModule.h"
 #include "TDebugSession.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <chrono>
 #include <optional>
@@ -41,6 +41,7 @@ public:
     // IDebugSessionOwner
     TSXComm* Connection() override { return comm; }
     const CVOKLinker* Linker() override { return linker; }
+    TDebugOptions Options() override { return options; }
     bool RebuildCheck() override { return abandon; }
     void ClearStatus() override { ++statusClears; }
     bool ShowCurrentLine(const std::string& path, int line) override
@@ -89,6 +90,7 @@ public:
     std::unique_ptr<TSXComm>* owned = nullptr;
     const CVOKLinker* linker = nullptr;
     TDebugSession* session = nullptr;
+    TDebugOptions options;
     bool abandon = false;
     bool canShow = true;
     std::string currentFile;
@@ -112,13 +114,6 @@ protected:
               return std::make_unique<SimPort>(name, module);
           })
     {
-        saved = Options;
-        Options.debugComLevel = 0;
-        Options.debugIgnoreEchoes = false;
-        Options.testMode = false;
-        Options.SingleStep = false;
-        Options.debugStepping = false;
-        Options.debugLineTranslate = false;
         window.session = &session;
         window.owned = &comm;
     }
@@ -127,14 +122,15 @@ protected:
         window.comm = nullptr;
         comm.reset();
         port.Close();
-        Options = saved;
     }
+    // The connection's serial trace level.
+    void Trace(int level) { comm->SetOptions(TCommOptions{level, false, false}); }
 
     // Links the program and does what a Debug build does, then starts the session.
     void Start(const std::string& mainClass, bool paced = false)
     {
         SimulatedModuleOptions options;
-        options.baud = paced ? 28800 : 0;
+        options.baud = paced ? ModuleProtocol::kLineSpeed : 0;
         module = MakeSimulatedModule(options);
         linker.Link(mainClass, kProgramsDir + ";" + DEBUG_NOLINES_DIR + ";" + DEBUG_LIB_DIR);
         window.linker = &linker;
@@ -155,7 +151,7 @@ protected:
         while (comm && comm->IsRunning()) {
             if (std::chrono::steady_clock::now() > end) return false;
             port.WaitReadable(std::chrono::milliseconds(20));
-            PollReceivedData(port, comm.get(), &linker);
+            PollReceivedData(port, comm.get(), &linker, comm->Options());
         }
         return true;
     }
@@ -181,7 +177,6 @@ protected:
     }
     int StepsSent() const { return CountLines("[Debug] TSXComm::SendSimpleCommand(3)"); }
 
-    tOptions saved;
     RecordingSink sink;
     std::shared_ptr<SimLine> module;
     TDebugPort port;

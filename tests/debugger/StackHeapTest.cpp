@@ -123,7 +123,6 @@ protected:
     }
     static constexpr int kBase = 0x0800;
     static constexpr int inMain = 5, inA = 3;
-    OptionsScope options;
     RecordingSink sink;
     LinkedProgram program;
     TJVMStack stack;

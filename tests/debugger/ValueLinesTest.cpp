@@ -40,7 +40,6 @@ protected:
         module.Array(chars, count, bytes, 1);
     }
 
-    OptionsScope options;
     RecordingSink sink;
     LinkedProgram program;
     ByteModule module;

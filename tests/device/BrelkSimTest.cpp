@@ -1,6 +1,7 @@
 // brelk run against brelk sim: the module is served by a second process on a free
 // loopback port, and brelk run reaches it over RFC 2217 as it would reach ser2net.
 #include "BrelkProcess.h"
+#include "ModuleProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(BrelkSim, BrelkRunReachesTheServedModuleOverRfc2217)
 // uncaught exception, a flood of text, typed input, and the largest example.
 TEST(BrelkSim, ProgramsRunWholeOnALinePacedLikeTheCable)
 {
-    SimProcess sim("28800");
+    SimProcess sim(std::to_string(ModuleProtocol::kLineSpeed).c_str());
     ASSERT_FALSE(sim.name.empty()) << "brelk sim did not say where it listens";
     const std::string port = " --port " + sim.name;
     const std::string programs = std::string(DEVICE_PROGRAMS_DIR);

@@ -315,7 +315,7 @@ TEST_F(Exceptions, UnresolvableGivesIDE42)
 
 TEST_F(Exceptions, TestModeEndsWithTheException)
 {
-    Options.testMode = true;
+    TestMode(true);
     comm->ProcessReceivedData(Message(), &linker);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"TestModeEnd " + className}));
     host.calls.clear();

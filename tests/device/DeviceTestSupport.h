@@ -8,7 +8,6 @@
 
 #include "ITSXCommHost.h"
 #include "TSXComm.h"
-#include "tOptions.h"
 
 #include <map>
 #include <optional>
@@ -58,22 +57,22 @@ protected:
               return std::make_unique<FakePort>(name, l);
           })
     {
-        saved = Options;
-        Options.debugComLevel = 0;
-        Options.debugIgnoreEchoes = false;
-        Options.testMode = false;
-        Options.DebugPort.clear();
-        Options.ValidPorts.clear();
         lines["A"] = line = std::make_shared<FakeLine>(clock);
         port.SelectPort("A");
         comm = std::make_unique<TSXComm>(port, &host, clock);
     }
-    ~DeviceTest() override
-    {
-        comm.reset();
-        Options = saved;
-    }
+    ~DeviceTest() override { comm.reset(); }
     void OpenPort() { port.Open(); }
+    // The connection's options, one at a time.
+    void Trace(int level) { Change([level](TCommOptions& o) { o.debugComLevel = level; }); }
+    void IgnoreEchoes(bool on) { Change([on](TCommOptions& o) { o.debugIgnoreEchoes = on; }); }
+    void TestMode(bool on) { Change([on](TCommOptions& o) { o.testMode = on; }); }
+    void Change(const std::function<void(TCommOptions&)>& change)
+    {
+        TCommOptions options = comm->Options();
+        change(options);
+        comm->SetOptions(options);
+    }
     // What the PC wrote since the last call.
     std::vector<std::uint8_t> Written()
     {
@@ -86,7 +85,6 @@ protected:
         return lines[name] = std::make_shared<FakeLine>(clock);
     }
 
-    tOptions saved;
     RecordingSink sink;
     FakeClock clock;
     std::map<std::string, std::shared_ptr<FakeLine>> lines;

@@ -39,8 +39,7 @@ TEST_F(Discovery, AModuleIsFoundOnTheThirdKnownPort)
     Line("A").opens = false;
     NothingOn("B");
     ModuleOn("C");
-    Options.ValidPorts = {"A", "B", "C"};
-    EXPECT_TRUE(comm->AutoChoosePort());
+    EXPECT_TRUE(comm->AutoChoosePort(std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(port.PortName(), "C");
     EXPECT_FALSE(port.IsOpen()) << "detection leaves the port closed";
     EXPECT_EQ(Row(), (std::vector<std::string>{"C", "Corvane", "$53", "Yes", "Yes", "Yes"}));
@@ -124,12 +123,10 @@ TEST_F(Discovery, OpenConnectionOnTheConfiguredPort)
 {
     ModuleOn("B");
     NothingOn("A");
-    Options.DebugPort = "A";
-    EXPECT_ERROR(comm->OpenConnection(), IDE, 46);
+    EXPECT_ERROR(comm->OpenConnection(TPortChoice{"A", {}}), IDE, 46);
     EXPECT_FALSE(port.IsOpen());
 
-    Options.DebugPort = "B";
-    comm->OpenConnection();
+    comm->OpenConnection(TPortChoice{"B", {}});
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(port.PortName(), "B");
     EXPECT_EQ(comm->PendingEchoes(), 0);
@@ -141,22 +138,19 @@ TEST_F(Discovery, OpenConnectionOnTheConfiguredPort)
 TEST_F(Discovery, OpenConnectionSearchesOrGivesUp)
 {
     NothingOn("A");
-    Options.ValidPorts = {"A"};
-    EXPECT_ERROR(comm->OpenConnection(), IDE, 54);
+    EXPECT_ERROR(comm->OpenConnection(TPortChoice{"", {"A"}}), IDE, 54);
     ModuleOn("B");
-    Options.ValidPorts = {"A", "B"};
-    comm->OpenConnection();
+    comm->OpenConnection(TPortChoice{"", {"A", "B"}});
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(port.PortName(), "B");
 }
 
 TEST_F(Discovery, TracesAtLevelOne)
 {
-    Options.debugComLevel = 1;
+    Trace(1);
     NothingOn("A");
     ModuleOn("B");
-    Options.ValidPorts = {"A", "B"};
-    EXPECT_TRUE(comm->AutoChoosePort());
+    EXPECT_TRUE(comm->AutoChoosePort(std::vector<std::string>{"A", "B"}));
     for (const char* l : {"[Debug] TSXComm::AutoChoosePort", "[Debug] Testing port: A", "[Debug] Testing port: B",
                           "[Debug] Found connected Corvane Brelk, now testing for power", "[Debug] Resetting",
                           "[Debug] TSXComm::QueryStatus", "[Debug] TSXComm::AutoChoosePort - successful"})
@@ -164,7 +158,7 @@ TEST_F(Discovery, TracesAtLevelOne)
 }
 
 // Test Connection: what the user is told, what is reported, the connection the main
-// window holds meanwhile, and the trace level, raised for the search only.
+// window holds meanwhile, and the trace level, 1 for the search whatever the options say.
 struct TestConnectionCase {
     const char* name;
     std::string debugPort;                 // empty: AUTO over A (nothing), B (nothing), C
@@ -197,9 +191,8 @@ TEST_F(Discovery, TestConnectionTellsWhereTheModuleIs)
             ModuleOn("C");
         else
             NothingOn("C");
-        Options.ValidPorts = {"A", "B", "C"};
-        Options.DebugPort = c.debugPort;
-        Options.debugComLevel = 2;
+        TCommOptions options;
+        options.debugComLevel = 2;
 
         std::vector<std::string> events;
         TSXComm* held = nullptr;
@@ -210,14 +203,13 @@ TEST_F(Discovery, TestConnectionTellsWhereTheModuleIs)
         };
         seams.inform = [&](const std::string& text) {
             events.push_back(text);
-            EXPECT_NE(held, nullptr) << "the box is shown before the connection goes";
-            EXPECT_EQ(Options.debugComLevel, 1);
+            ASSERT_NE(held, nullptr) << "the box is shown before the connection goes";
+            EXPECT_EQ(held->Options().debugComLevel, 1);
         };
-        TestConnection(port, seams, nullptr, clock);
+        TestConnection(port, TPortChoice{c.debugPort, {"A", "B", "C"}}, options, seams, nullptr, clock);
 
         EXPECT_EQ(events, (std::vector<std::string>{"connection", c.told, "no connection"}));
         EXPECT_FALSE(port.IsOpen());
-        EXPECT_EQ(Options.debugComLevel, 2) << "restored";
         std::vector<std::string> reports;
         for (const std::string& l : sink.lines)
             if (!l.starts_with("[Debug]")) reports.push_back(l);
@@ -227,19 +219,17 @@ TEST_F(Discovery, TestConnectionTellsWhereTheModuleIs)
     }
 }
 
-// An error of the box itself still lets the connection go and restores the level.
+// An error of the box itself still lets the connection go.
 TEST_F(Discovery, TestConnectionCleansUpWhenTheBoxFails)
 {
     ModuleOn("A");
-    Options.ValidPorts = {"A"};
     TSXComm* held = nullptr;
     TTestConnectionSeams seams;
     seams.setConnection = [&](TSXComm* comm) { held = comm; };
     seams.inform = [](const std::string&) { throw EError(IDE, 1, 0); };
-    EXPECT_ERROR(TestConnection(port, seams, nullptr, clock), IDE, 1);
+    EXPECT_ERROR(TestConnection(port, TPortChoice{"", {"A"}}, TCommOptions{}, seams, nullptr, clock), IDE, 1);
     EXPECT_EQ(held, nullptr);
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(Options.debugComLevel, 0);
 }
 
 } // namespace

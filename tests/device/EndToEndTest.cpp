@@ -12,6 +12,7 @@
 #include "FrameWalk.h"
 #include "LoopbackPorts.h"
 #include "MarkedLine.h"
+#include "ModuleProtocol.h"
 #include "SimPort.h"
 #include "SimulatedModule.h"
 #include "TDebugStatic.h"
@@ -61,7 +62,7 @@ void PrintTo(Transport t, std::ostream* os)
 std::shared_ptr<SimLine> ModuleFor(Transport t)
 {
     SimulatedModuleOptions options;
-    options.baud = Paced(t) ? 28800 : 0;
+    options.baud = Paced(t) ? ModuleProtocol::kLineSpeed : 0;
     return MakeSimulatedModule(options);
 }
 
@@ -79,11 +80,6 @@ protected:
               return MakeSerialPort(name);
           })
     {
-        saved = Options;
-        Options.debugComLevel = 0;
-        Options.debugIgnoreEchoes = false;
-        Options.testMode = false;
-        Options.ValidPorts.clear();
         if (Served(GetParam())) {
             served = std::make_unique<ServedModule>(module);
             portName = served->Name();
@@ -97,8 +93,8 @@ protected:
         comm.reset();
         port.Close();
         served.reset();
-        Options = saved;
     }
+    void TestMode() { comm->SetOptions(TCommOptions{0, false, true}); }
 
     void Link(const std::string& mainClass, const std::string& folder = kProgramsDir)
     {
@@ -137,7 +133,7 @@ protected:
             if (std::chrono::steady_clock::now() > end)
                 return false;
             port.WaitReadable(20ms);
-            PollReceivedData(port, comm.get(), &linker);
+            PollReceivedData(port, comm.get(), &linker, comm->Options());
         }
         return true;
     }
@@ -197,7 +193,6 @@ protected:
         return 0;
     }
 
-    tOptions saved;
     RecordingSink sink;
     std::shared_ptr<SimLine> module;
     std::unique_ptr<ServedModule> served;
@@ -383,7 +378,7 @@ TEST_P(EndToEnd, AnUncaughtExceptionEndsDebuggingAtItsSourceLine)
 
 TEST_P(EndToEnd, TestModeRunsTheProgramAndEndsWithIt)
 {
-    Options.testMode = true;
+    TestMode();
     Link("Thrower");
     StartProgram();
     ASSERT_TRUE(Receive([this] { return !host.calls.empty(); }));
@@ -396,7 +391,7 @@ TEST_P(EndToEnd, ACommandWrittenAfterTheModuleSpokeLosesNoneOfItsBytes)
     // As brelk run does: Run right after the reset, by which time the program may have
     // printed and thrown. The exception message's type byte 04 equals the Run command
     // whose echo is expected, and came first: it is the module's, not the echo.
-    Options.testMode = true;
+    TestMode();
     Link("Thrower");
     StartProgram();
     // before: 05 03 "before" 7E, 05 03 0A 7E; the exception: 05 04, four bytes, 7E.
@@ -412,7 +407,7 @@ TEST_P(EndToEnd, ACommandWrittenAfterTheModuleSpokeLosesNoneOfItsBytes)
 
 TEST_P(EndToEnd, TheTerminalCarriesTextBothWays)
 {
-    Options.testMode = true;
+    TestMode();
     Link("Echo", kProjectsDir + "/Echo");
     for (char c : std::string("abc\r\nxy\n\n"))
         comm->QueueTerminalChar(c);
@@ -429,7 +424,7 @@ TEST_P(EndToEnd, TheTerminalCarriesTextBothWays)
 // is reported once; the Run that follows the reset crosses the flood.
 TEST_P(EndToEnd, AFloodOfTextArrivesWholeAndTheEndOnce)
 {
-    Options.testMode = true;
+    TestMode();
     Link("Flood");
     StartProgram();
     // An unpaced network line may hide kilobytes from the PC when it writes: only a line
@@ -466,7 +461,7 @@ TEST_P(EndToEnd, StopWhileTheProgramWaitsForInputThenRunReadsWhatWasTyped)
 // The largest example, downloaded and run.
 TEST_P(EndToEnd, TheLargestExampleDownloadsAndRuns)
 {
-    Options.testMode = true;
+    TestMode();
     Link("Shapes", kProjectsDir + "/Shapes");
     ASSERT_GT(linker.ImageSize(), 3000);
     StartProgram();
@@ -483,7 +478,7 @@ TEST_P(EndToEnd, TheLargestExampleDownloadsAndRuns)
 TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
 {
     // The test mode marks each end; a query only after it, when the module is quiet.
-    Options.testMode = true;
+    TestMode();
     Link("Hello", kProjectsDir + "/Hello");
     StartProgram();
     const std::string text = "Hello from the Corvane Brelk!\n1 + 2 + ... + 10 = 55\n";
@@ -553,9 +548,6 @@ std::size_t DistanceWithin(const std::string& a, const std::string& b, std::size
 // a run that succeeds shows the program's text, changed at most where bytes were hit.
 TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
 {
-    tOptions saved = Options;
-    Options.debugComLevel = 0;
-    Options.testMode = true;
     RecordingSink sink;
     CVOKLinker linker;
     linker.Link("Flood", kProgramsDir + ";" + kLibDir);
@@ -566,12 +558,11 @@ TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
         auto module = MakeSimulatedModule();
         auto noisy = std::make_shared<NoisyLine>(module, seed, 0.0006);
         TDebugPort port([&](const std::string& name) { return std::make_unique<SimPort>(name, noisy); });
-        Options.DebugPort = "noisy";
         RecordingHost host;
-        TSXComm comm(port, &host);
+        TSXComm comm(port, &host, SystemClock(), TCommOptions{0, false, true});
         bool ended = false;
         try {
-            comm.OpenConnection();
+            comm.OpenConnection(TPortChoice{"noisy", {}});
             std::vector<std::uint8_t> image(linker.ImageBytes().begin(), linker.ImageBytes().end());
             comm.DownloadVokFile(image, false);
             comm.Reset(true);
@@ -579,7 +570,7 @@ TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
             const auto end = std::chrono::steady_clock::now() + 20s;
             while (host.calls.empty() && std::chrono::steady_clock::now() < end) {
                 port.WaitReadable(20ms);
-                PollReceivedData(port, &comm, &linker);
+                PollReceivedData(port, &comm, &linker, comm.Options());
             }
             ended = !host.calls.empty();
         } catch (const EError&) {
@@ -597,17 +588,12 @@ TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
             << "seed " << seed << ": success after " << noisy->faults << " faults, text of " << host.terminal.size();
     }
     EXPECT_GT(failed, 0) << "the noise must show";
-    Options = saved;
 }
 
 // The port search: known ports that cannot be opened, say nothing, or have no module at
 // the end of their cable, then the one with a module, then "sim".
 TEST(EndToEndPortSearch, ThePortWithTheModuleIsChosen)
 {
-    tOptions saved = Options;
-    Options.debugComLevel = 0;
-    Options.testMode = false;
-    Options.DebugPort.clear();
     RecordingSink sink;
     SilentListener silent;
     ServedModule empty(std::make_shared<EmptyLine>());
@@ -624,10 +610,9 @@ TEST(EndToEndPortSearch, ThePortWithTheModuleIsChosen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        Options.ValidPorts = c.known;
         TDebugPort port;
         TSXComm comm(port);
-        comm.OpenConnection();
+        comm.OpenConnection(TPortChoice{"", c.known});
         EXPECT_EQ(port.PortName(), c.chosen);
         EXPECT_TRUE(port.IsOpen());
         EXPECT_EQ(comm.DeviceType(), "Corvane");
@@ -638,12 +623,10 @@ TEST(EndToEndPortSearch, ThePortWithTheModuleIsChosen)
     EXPECT_TRUE(sink.lines.empty()) << "no port of the search is worth a report: " << sink.lines.front();
 
     // Without the module nothing is found.
-    Options.ValidPorts = {closed, silent.Name(), empty.Name()};
     TDebugPort port;
     TSXComm comm(port);
-    EXPECT_ERROR(comm.OpenConnection(), IDE, 54);
+    EXPECT_ERROR(comm.OpenConnection(TPortChoice{"", {closed, silent.Name(), empty.Name()}}), IDE, 54);
     EXPECT_FALSE(port.IsOpen());
-    Options = saved;
 }
 
 } // namespace

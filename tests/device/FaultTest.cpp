@@ -33,9 +33,9 @@ protected:
     {
         FakeLine& clean = *AddLine("B");
         FakeModule module(clean);
-        Options.DebugPort = "B";
-        comm = std::make_unique<TSXComm>(port, &host, clock);
-        comm->OpenConnection();
+        const TCommOptions options = comm ? comm->Options() : TCommOptions{};
+        comm = std::make_unique<TSXComm>(port, &host, clock, options);
+        comm->OpenConnection(TPortChoice{"B", {}});
         Bytes image(100, 0x42);
         comm->DownloadVokFile(image, true);
         comm->Reset(false);
@@ -63,7 +63,7 @@ TEST_F(Faults, ANoisyLineNeverHangsNorCrashes)
             if (roll < 3 * rate) return static_cast<int>(random() % 3000);
             return 0;
         };
-        comm = std::make_unique<TSXComm>(port, &host, clock);   // the old one closed the port
+        comm = std::make_unique<TSXComm>(port, &host, clock, comm->Options());   // the old one closed the port
         port.Open();
         Bytes image(1024, 0x11);
         int pc = 0, activity = 0, opcode = 0, a = 0, b = 0, c = 0;
@@ -130,11 +130,11 @@ class TestModeEnding : public DeviceTest, public ::testing::WithParamInterface<T
 TEST_P(TestModeEnding, TheRunEndsAndSaysWhy)
 {
     const TestModeStream& c = GetParam();
-    Options.testMode = true;
+    TestMode(true);
     OpenPort();
     line->Send(c.stream);
     while (port.BytesWaiting() > 0)
-        PollReceivedData(port, comm.get(), nullptr);
+        PollReceivedData(port, comm.get(), nullptr, comm->Options());
     ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.back(), c.ending);
     if (*c.reported) {
@@ -174,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A message whose closing flag was lost, and then silence: the run does not wait for ever.
 TEST_F(Faults, AMessageThatNeverEndsEndsTheRunAfterSeconds)
 {
-    Options.testMode = true;
+    TestMode(true);
     line->Send({0x05, 0x03, 'h', 'i', 0x05, 0x02});   // text, then a stop that lost its flag
-    PollReceivedData(port, comm.get(), nullptr);
+    PollReceivedData(port, comm.get(), nullptr, comm->Options());
     comm->CheckStalledMessage();
     EXPECT_TRUE(host.calls.empty()) << "a message may span chunks";
     clock.Sleep(std::chrono::milliseconds(3100));

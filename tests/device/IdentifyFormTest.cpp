@@ -108,7 +108,7 @@ TEST_F(IdentifyForm, ARowPerKnownPortInListOrder)
     ModuleOn("old").startup = {0x0F, 0x41};
     ModuleOn("module");
     NothingOn("after");
-    Options.ValidPorts = {"closed", "empty", "", "old", "module", "after"};
+    form.SetKnownPorts({"closed", "empty", "", "old", "module", "after"}, {});
 
     form.RefreshButtonClick();
 
@@ -136,7 +136,7 @@ TEST_F(IdentifyForm, ARowPerKnownPortInListOrder)
 TEST_F(IdentifyForm, ScansOnce200MsAfterShowing)
 {
     ModuleOn("module");
-    Options.ValidPorts = {"module"};
+    form.SetKnownPorts({"module"}, {});
     form.show();
     EXPECT_TRUE(form.RefreshTimer->isActive());
     EXPECT_TRUE(opened.empty()) << "nothing before the timer";
@@ -167,14 +167,12 @@ TEST_F(IdentifyForm, ScansOnce200MsAfterShowing)
 TEST(IdentifyFormOnLoopback, AMixOfPorts)
 {
     RecordingSink sink;
-    const tOptions saved = Options;
     ServedModule empty(std::make_shared<EmptyLine>());
     ServedModule withModule(MakeSimulatedModule());
     const std::string closed = ClosedPortName();
-    Options = tOptions();
-    Options.ValidPorts = {closed, empty.Name(), withModule.Name(), kSimPortName};
     TDebugPort port;
     TIdentifyForm form(nullptr, port);
+    form.SetKnownPorts({closed, empty.Name(), withModule.Name(), kSimPortName}, {});
     form.show();
     ProcessUntil([&] { return form.PortList->rowCount() == 4 && form.StatusLabel->text() == "Port Status:"; });
     const std::vector<Row> rows = Rows(form);
@@ -192,7 +190,6 @@ TEST(IdentifyFormOnLoopback, AMixOfPorts)
     EXPECT_FALSE(port.IsOpen());
     if (const char* png = std::getenv("IDENTIFY_SCREENSHOT"))
         form.grab().save(png);
-    Options = saved;
 }
 
 } // namespace

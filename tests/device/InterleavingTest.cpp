@@ -146,23 +146,15 @@ public:
 
 class Interleaving : public ::testing::Test {
 protected:
-    Interleaving() : saved(Options)
-    {
-        Options.debugComLevel = 1;
-        Options.debugIgnoreEchoes = false;
-        Options.testMode = false;
-    }
-    ~Interleaving() override { Options = saved; }
-
     // The module's output read with no echo on the line and no command crossing it.
     Transcript Reference(const Bytes& output)
     {
-        Options.debugIgnoreEchoes = true;   // the answers it writes come back as nothing
+        options.debugIgnoreEchoes = true;   // the answers it writes come back as nothing
         auto line = std::make_shared<PacedLine>(nanoseconds(0));
         line->echo = false;
         for (std::uint8_t b : output) line->script.push_back({b, nanoseconds(0)});
         Transcript t = Run(line, nullptr);
-        Options.debugIgnoreEchoes = false;
+        options.debugIgnoreEchoes = false;
         return t;
     }
 
@@ -185,7 +177,7 @@ protected:
         port.SelectPort("paced");
         port.Open();
         RecordingHost host;
-        std::unique_ptr<TSXComm> comm = std::make_unique<TSXComm>(port, &host, clock);
+        std::unique_ptr<TSXComm> comm = std::make_unique<TSXComm>(port, &host, clock, options);
         host.owned = &comm;
         comm->SetRunning(true);
         for (char c : kTerminalInput) comm->QueueTerminalChar(c);
@@ -209,13 +201,13 @@ protected:
             // The next receive event comes after a few byte times, or at once.
             const long long wait = rng ? std::uniform_int_distribution<int>(0, 40)(*rng) : 1;
             line->Advance(line->now + byteTime * wait / 3 + nanoseconds(wait == 0 ? 0 : 1));
-            PollReceivedData(port, comm.get(), nullptr);
+            PollReceivedData(port, comm.get(), nullptr, options);
         }
         Transcript t{host.calls, host.terminal, ModuleStatus(sink), Answers(*written, *isAnswer)};
         return t;
     }
 
-    tOptions saved;
+    TCommOptions options{1, false, false};
 };
 
 // Thousands of crossings: module output against commands and packets, the PC's port
@@ -228,7 +220,7 @@ TEST_F(Interleaving, ThePcSeesExactlyTheModulesMessagesWhateverCrossesThem)
         const Bytes output = ModuleOutput(rng, std::uniform_int_distribution<int>(1, 12)(rng));
         const Transcript expected = Reference(output);
 
-        auto line = std::make_shared<PacedLine>(nanoseconds(1'000'000'000LL * 10 / 28800));
+        auto line = std::make_shared<PacedLine>(nanoseconds(1'000'000'000LL * 10 / ModuleProtocol::kLineSpeed));
         line->exactPlace = seed % 2 == 0;
         // The module pauses now and then, so the PC's bytes meet it at every phase.
         PacedLine::Ns at{0};

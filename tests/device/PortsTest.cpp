@@ -294,18 +294,15 @@ TEST(Rfc2217, AServerThatHangsUpEndsReadsAndWrites)
 TEST(Rfc2217, ADeadPortIsSkippedBySearch)
 {
     RecordingSink sink;
-    tOptions saved = Options;
     int port = 0;
     {
         Rfc2217Server gone;   // its port is free again afterwards
         port = std::stoi(gone.Name().substr(gone.Name().rfind(':') + 1));
     }
-    Options.ValidPorts = {"rfc2217://127.0.0.1:" + std::to_string(port)};
     TDebugPort debugPort;
     TSXComm comm(debugPort);
-    EXPECT_FALSE(comm.AutoChoosePort());
+    EXPECT_FALSE(comm.AutoChoosePort(std::vector<std::string>{"rfc2217://127.0.0.1:" + std::to_string(port)}));
     EXPECT_TRUE(sink.lines.empty());
-    Options = saved;
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(Transport, ReadByteDiscardsEchoesUnlessTheyAreToBeRead)
     EXPECT_EQ(comm->ReadByte(100), 0x44);
     EXPECT_EQ(comm->PendingEchoes(), 0);
 
-    Options.debugIgnoreEchoes = true;
+    IgnoreEchoes(true);
     comm->SendByte(0x33);
     line->Send({0x44});
     EXPECT_EQ(comm->ReadByte(100), 0x33);
@@ -164,8 +164,8 @@ TEST_F(Transport, WaitAcknowledgeAnswersATerminalPollAndGoesOn)
 
 TEST_F(Transport, WaitAcknowledgeWithIgnoredEchoesTakesTheEchoAsModuleTraffic)
 {
-    Options.debugIgnoreEchoes = true;
-    Options.debugComLevel = 3;
+    IgnoreEchoes(true);
+    Trace(3);
     line->module = [this](std::uint8_t b) {
         if (b == 0x0C) line->Send({0x8C});
     };
@@ -205,7 +205,7 @@ TEST_F(Transport, AChunkOfTheReceiveEventKeepsWhatWaitedBeforeAWrite)
     line->Send({0x05, 0x03, 'A', 0x7E});
     comm->SendByte(0x05);   // a terminal character, say
     line->Send({0x05});
-    HandleReceivedChunk(port.TakeWaitingChunk(), comm.get(), nullptr);
+    HandleReceivedChunk(port.TakeWaitingChunk(), comm.get(), nullptr, comm->Options());
     EXPECT_EQ(host.terminal, "A");
     EXPECT_EQ(comm->PendingEchoes(), 0);
     EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
@@ -262,7 +262,7 @@ TEST_F(Messages, TypesThatChangeLittleOrNothing)
 
 TEST_F(Messages, ControlBytesAndTheTerminalPoll)
 {
-    Options.debugComLevel = 1;
+    Trace(1);
     line->echo = false;
     comm->ProcessReceivedData(Bytes{0x0F, 0x53, 0x11, 0x42}, nullptr);
     EXPECT_TRUE(sink.Has("[Debug] TSXComm::Got kComStartLoad"));
@@ -284,9 +284,9 @@ TEST_F(Messages, AnUnknownBytecodeIsReportedAndTheRestOfTheChunkDropped)
 
 TEST_F(Messages, ReceiveEventTracesTheChunk)
 {
-    Options.debugComLevel = 2;
+    Trace(2);
     Bytes chunk(30, 0xAB);
-    HandleReceivedChunk(chunk, comm.get(), nullptr);
+    HandleReceivedChunk(chunk, comm.get(), nullptr, comm->Options());
     std::string first = "[Debug] Data on serial port: ";
     for (int i = 0; i < 21; ++i) first += "0xAB ";
     std::string rest = "[Debug] Data on serial port: ";
@@ -294,7 +294,7 @@ TEST_F(Messages, ReceiveEventTracesTheChunk)
     EXPECT_TRUE(sink.Has("[Debug] Received data on serial port"));
     EXPECT_TRUE(sink.Has(first));
     EXPECT_TRUE(sink.Has(rest));
-    HandleReceivedChunk({}, nullptr, nullptr);
+    HandleReceivedChunk({}, nullptr, nullptr, comm->Options());
     EXPECT_TRUE(sink.Has("[Debug] Data on serial port: ")) << "the remainder is written even when empty";
 }
 

@@ -5,6 +5,7 @@
 
 #include "LinkThread.h"
 #include "LoopbackPorts.h"
+#include "ModuleProtocol.h"
 #include "SimulatedModule.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
@@ -69,7 +70,7 @@ TEST_F(BuildTest, EchoAnswersTypedLines)
 TEST_F(BuildTest, CancelDuringAPacedDownloadLeavesNoConnection)
 {
     SimulatedModuleOptions paced;
-    paced.baud = 28800;
+    paced.baud = ModuleProtocol::kLineSpeed;
     ServedModule module(MakeSimulatedModule(paced));
     Options.DebugPort = module.Name();
     ShowExample("Shapes");

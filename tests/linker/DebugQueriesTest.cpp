@@ -185,7 +185,8 @@ TEST_F(DebugQueries, ClassesLoadedLaterAreNotPartOfTheImage)
 
 TEST_F(DebugQueries, LineTranslationTrace)
 {
-    Options.debugLineTranslate = true;
+    options.debugLineTranslate = true;
+    linker = Link("Lines");
     int line = 0, jPC = 0;
     linker->TranslatePc(95, line, jPC);
     EXPECT_TRUE(sink.Has("[Debug] Method offset = 93, pc = 95, jPC = 2, line = 7"));

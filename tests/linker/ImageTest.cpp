@@ -166,7 +166,7 @@ TEST_F(ImageTest, DownloadMayChangeTheRunByte)
 
 TEST_F(ImageTest, ZeroStackOffsetOption)
 {
-    Options.debugZeroStackOffset = true;
+    options.debugZeroStackOffset = true;
     auto linker = Link("Empty");
     EXPECT_EQ(linker->StackBase(), 0);
     EXPECT_EQ(Word(Bytes(*linker), 18), 0);

@@ -6,7 +6,6 @@
 #include "CVOKLinker.h"
 #include "EError.h"
 #include "Status.h"
-#include "tOptions.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +49,14 @@ inline std::vector<std::uint8_t> Bytes(const CVOKLinker& linker)
 
 inline int Word(const std::vector<std::uint8_t>& image, int at) { return image.at(at) << 8 | image.at(at + 1); }
 
-// Each test starts from default options and a recording sink, and leaves them so.
+// Each test links with its own options (none set at first) and a recording sink.
 class LinkerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Options = tOptions{}; }
-    void TearDown() override { Options = saved; }
 
     std::unique_ptr<CVOKLinker> Link(const std::string& mainClass, const std::string& classPath = kClassPath,
                                      const std::string& listingFolder = {})
     {
-        auto linker = std::make_unique<CVOKLinker>(listingFolder);
+        auto linker = std::make_unique<CVOKLinker>(listingFolder, options);
         linker->Link(mainClass, classPath);
         return linker;
     }
@@ -69,7 +66,7 @@ protected:
         return ErrorOf([&] { Link(mainClass, classPath, listingFolder); });
     }
 
-    tOptions saved = Options;
+    TLinkOptions options;
     RecordingSink sink;
 };
 

@@ -170,7 +170,7 @@ TEST_F(Linking, MainIsNotStatic)
 
 TEST_F(Linking, DebugLinesTellThePassesApart)
 {
-    Options.debugLinker = true;
+    options.debugLinker = true;
     Link("Empty");
     for (const char* line :
          {"[Debug] Linker: loading class Empty.", "[Debug] Linker: linking pass",

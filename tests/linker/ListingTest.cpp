@@ -40,7 +40,7 @@ TEST_F(Listing, NothingIsWrittenWithoutTheOption)
 
 TEST_F(Listing, ThreeFilesBesideEachOther)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     auto linker = Link("Small", kClassPath, folder.path.string());
     EXPECT_EQ(FilesIn(folder.path), (std::set<std::string>{"vok.out", "vok.hex", "vok.bin"}));
     EXPECT_EQ(ReadBytes(folder.path / "vok.bin"), Bytes(*linker));
@@ -53,7 +53,7 @@ TEST_F(Listing, ThreeFilesBesideEachOther)
 // Passages of vok.out for Small, whose image the image tests work out byte by byte.
 TEST_F(Listing, AnnotatedListing)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     Link("Small", kClassPath, folder.path.string());
     const std::string out = Out();
     const char* passages[] = {
@@ -151,7 +151,7 @@ TEST_F(Listing, AnnotatedListing)
 
 TEST_F(Listing, SwitchLines)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     auto linker = Link("Switches", kClassPath, folder.path.string());
     const std::string out = Out();
     EXPECT_NE(out.find("\tdw\t$75\t;    1 tableswitch 0 to 2: default=37\n      0: 28\n      1: 31\n"
@@ -173,15 +173,15 @@ TEST_F(Listing, SwitchLines)
 // Only the listings change with debugJVM2, never the image.
 TEST_F(Listing, OpcodeListingsByVokIndex)
 {
-    Options.debugVOKFile = true;
-    Options.debugJVM2 = true;
+    options.debugVOKFile = true;
+    options.debugJVM2 = true;
     auto linker = Link("Small", kClassPath, folder.path.string());
     const std::string out = Out();
     EXPECT_NE(out.find("\tj_ineg\t=\t51\n\tj_ior\t=\t52\n"), std::string::npos);
     EXPECT_NE(out.find("\tpage\tl_j_ineg\n\tjmp\tl_j_ineg\t; $33\n\tpage\tl_j_ior\n\tjmp\tl_j_ior\t; $34\n"),
               std::string::npos);
     EXPECT_EQ(out.find("\tnop\n"), std::string::npos);
-    Options.debugJVM2 = false;
+    options.debugJVM2 = false;
     TempDir other;
     EXPECT_EQ(Bytes(*Link("Small", kClassPath, other.path.string())), Bytes(*linker));
 }
@@ -189,7 +189,7 @@ TEST_F(Listing, OpcodeListingsByVokIndex)
 // A listing line longer than 1000 characters is cut, but keeps its line end.
 TEST_F(Listing, LongLinesAreCutAndKeepTheirEnd)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     Link("Sized6000", kClassPath, folder.path.string());
     const std::string out = Out();
     const std::size_t index = out.find(":\tdw\t$00\t;      index = 0\n");
@@ -204,7 +204,7 @@ TEST_F(Listing, LongLinesAreCutAndKeepTheirEnd)
 
 TEST_F(Listing, DefaultFolderIsTheCurrentDirectory)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path);
     try {
@@ -219,20 +219,20 @@ TEST_F(Listing, DefaultFolderIsTheCurrentDirectory)
 
 TEST_F(Listing, FolderThatCannotTakeTheListing)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     const std::string missing = (folder.path / "missing").string();
     EError e = LinkError("Empty", kClassPath, missing);
     EXPECT_TRUE(e.Is(IDE, 17)) << e.Text();
     EXPECT_EQ(std::string(e.Message()),
               "Unable to open file for writing `" + missing + "/vok.out' (2, No such file or directory).");
-    Options.debugVOKFile = false;
+    options.debugVOKFile = false;
     EXPECT_NO_THROW(Link("Empty", kClassPath, missing));
 }
 
 // An error in the output pass leaves the old listing as it was and no temporary file.
 TEST_F(Listing, FailedLinkLeavesTheOldListing)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     {
         std::ofstream old(folder.path / "vok.out");
         old << "old";
@@ -245,7 +245,7 @@ TEST_F(Listing, FailedLinkLeavesTheOldListing)
 
 TEST_F(Listing, HexDumpThatCannotBeWritten)
 {
-    Options.debugVOKFile = true;
+    options.debugVOKFile = true;
     std::filesystem::create_directory(folder.path / "vok.hex");
     EError e = LinkError("Empty", kClassPath, folder.path.string());
     EXPECT_TRUE(e.Is(IDE, 17)) << e.Text();

@@ -1,6 +1,4 @@
-// The native method tables. Once a link runs with debugLMNative set, the alternative
-// table stays in use for the rest of the process: this binary has a process of its own,
-// and the cases that switch tables run last.
+// The native method tables, and the choice of the alternative one by a link's options.
 #include "LinkerTestSupport.h"
 
 #include "NativeTable.h"
@@ -57,33 +55,30 @@ TEST(NativeTable, UnknownMethodsAndPageRows)
     }
 }
 
-// One sequence, in order: the choice of table lasts for the process.
-TEST(NativeTable, AlternativeTableStaysOnceChosen)
+// The table a link uses is the one its options name, link by link.
+TEST(NativeTable, TheAlternativeTableWhenTheOptionsAskForIt)
 {
-    const tOptions saved = Options;
-    Options = tOptions{};
-    auto link = [](const char* program) {
-        auto linker = std::make_unique<CVOKLinker>();
+    auto link = [](const char* program, bool alternative) {
+        TLinkOptions options;
+        options.debugLMNative = alternative;
+        auto linker = std::make_unique<CVOKLinker>(std::string(), options);
         linker->Link(program, kClassPath);
         return linker;
     };
-    EXPECT_ERROR(link("TindleNatives"), LNK, 4);
-    EXPECT_NO_THROW(link("Small"));
+    EXPECT_ERROR(link("TindleNatives", false), LNK, 4);
+    EXPECT_NO_THROW(link("Small", false));
 
-    Options.debugLMNative = true;
-    auto linker = link("TindleNatives");
+    auto linker = link("TindleNatives", true);
     CJavaClass& tindle = linker->FindOrLoadClass("tindle/core/CPU");
     const int record = tindle.RecordOffset("readPin", "(I)Z");
     EXPECT_EQ(Word(Bytes(*linker), record + 3), 5);
     EXPECT_EQ(linker->ImageBytes()[record + 2], 0x80);
 
-    Options.debugLMNative = false;
-    EXPECT_NO_THROW(link("TindleNatives"));
-    EError e = ErrorOf([&] { link("Small"); });
+    EError e = ErrorOf([&] { link("Small", true); });
     EXPECT_TRUE(e.Is(LNK, 4)) << e.Text();
     EXPECT_STREQ(e.Message(), "Unknown native method `brelk/core/CPU.delay'.");
-    EXPECT_EQ(NativeMethodNumber("tindle/core/CPU", "readPin"), 5);
-    Options = saved;
+    EXPECT_EQ(NativeMethodNumber("tindle/core/CPU", "readPin", NativeTable(true)), 5);
+    EXPECT_ERROR(link("TindleNatives", false), LNK, 4);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // PC's stream while the module talks, and how far behind the module's flood an answer
 // may queue.
 #include "ModuleWire.h"
+#include "ModuleProtocol.h"
 #include "SimTestSupport.h"
 #include "SimulatedModule.h"
 
@@ -61,7 +62,7 @@ protected:
     static SimulatedModuleOptions Paced()
     {
         SimulatedModuleOptions options;
-        options.baud = 28800;
+        options.baud = ModuleProtocol::kLineSpeed;
         return options;
     }
     void StartChatter()

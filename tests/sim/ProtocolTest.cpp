@@ -1,5 +1,6 @@
 // The module's side of the serial protocol, byte by byte, as the PC sees it on the cable.
 #include "ModuleWire.h"
+#include "ModuleProtocol.h"
 #include "SimTestSupport.h"
 #include "SimulatedModule.h"
 
@@ -438,7 +439,7 @@ TEST(ProtocolOptions, EepromFileKeepsTheProgramForTheNextModule)
 TEST(ProtocolOptions, BaudPacingGivesEachByteItsTimeOnTheWire)
 {
     SimulatedModuleOptions options;
-    options.baud = 28800;   // 2880 bytes a second
+    options.baud = ModuleProtocol::kLineSpeed;   // 2880 bytes a second
     ModuleWire wire(MakeSimulatedModule(options));
     const auto start = std::chrono::steady_clock::now();
     wire.Send(Bytes(144, 0x00));   // bytes the idle module ignores; their echoes come paced
