@@ -35,9 +35,6 @@ constexpr std::uint32_t kNull = 0;
 
 inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); }
 
-// Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
-constexpr std::uint64_t kScansPerInstruction = 8;
-
 constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 
 // Decoded entries stay below the stack base by this much: an instruction that pops an

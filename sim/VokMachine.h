@@ -53,6 +53,8 @@ public:
     static constexpr int kMemorySize = 32768;
     // Virtual time one instruction takes on the module.
     static constexpr std::uint64_t kNanosPerInstruction = 2000;
+    // Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
+    static constexpr std::uint64_t kScansPerInstruction = 8;
 
     enum class State : std::uint8_t {
         NoProgram,   // nothing loaded, or no program stored
@@ -200,4 +202,7 @@ private:
 
     std::unique_ptr<std::bitset<65536>> breakpoints;
     bool hasBreakpoints = false;
+
+    // The tests' plain dispatch, which runs the machine in place of Run.
+    friend class ReferenceDispatch;
 };

@@ -1,7 +1,8 @@
 // The VOK machine gives the same result however a run is cut into slices: single steps,
-// odd budgets, the loop that checks breakpoints, one huge budget. The fast loop takes
-// shortcuts that must never show.
+// odd budgets, the loop that checks breakpoints, one huge budget; and the same as the
+// plain switch of ReferenceDispatch. The fast loop takes shortcuts that must never show.
 #include "CraftedImage.h"
+#include "ReferenceDispatch.h"
 #include "SimTestSupport.h"
 
 #include "VokImageFormat.h"
@@ -32,9 +33,10 @@ struct Snapshot {
     std::string text;
 };
 
-// Which loop runs the slices: the fast one, the one that checks breakpoints, or each in
-// turn (as when a debugger sets and clears breakpoints between runs).
-enum class Loop { Fast, Checking, InTurn };
+// Which loop runs the slices: the fast one, the one that checks breakpoints, each in
+// turn (as when a debugger sets and clears breakpoints between runs), or the tests' own
+// plain switch.
+enum class Loop { Fast, Checking, InTurn, Reference };
 
 // Runs image to its end (or total instructions), in slices of the sizes given in turn;
 // breakpoints at addresses no instruction has make the machine use its checking loop.
@@ -51,7 +53,8 @@ Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, 
     for (std::size_t i = 0; done < total && machine.CurrentState() == VokMachine::State::Ready; ++i) {
         const std::uint64_t slice = std::min(slices[i % slices.size()], total - done);
         if (loop == Loop::InTurn) machine.SetBreakpoints(i % 2 ? std::span<const int>(unused) : std::span<const int>());
-        machine.Run(slice);
+        if (loop == Loop::Reference) ReferenceDispatch::Run(machine, slice);
+        else machine.Run(slice);
         done += slice;
     }
     Snapshot s;
@@ -71,6 +74,7 @@ struct Slicing {
 };
 
 const Slicing kSlicings[] = {
+    {"one slice", {std::numeric_limits<std::uint64_t>::max()}, Loop::Fast},
     {"single steps", {1}, Loop::Fast},
     {"two and three", {2, 3}, Loop::Fast},
     {"odd sizes", {7, 1, 64, 2, 1000}, Loop::Fast},
@@ -83,14 +87,15 @@ const Slicing kSlicings[] = {
 // left of the slice, so the count of a program that throws depends on its slices.
 enum class Count { Same, Charged };
 
+// Every slicing of every loop against the plain switch run in one slice.
 void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::string& what,
                           Count count)
 {
-    const Snapshot whole = RunSliced(image, total, {total}, Loop::Fast);
+    const Snapshot whole = RunSliced(image, total, {total}, Loop::Reference);
     for (const Slicing& s : kSlicings) {
         const Snapshot sliced = RunSliced(image, total, s.slices, s.loop);
         EXPECT_EQ(sliced.registers, whole.registers) << what << ", " << s.name;
-        if (count == Count::Same) {
+        if (count == Count::Same || (s.slices.size() == 1 && s.slices[0] >= total)) {
             EXPECT_EQ(sliced.counted, whole.counted) << what << ", " << s.name;
         }
         EXPECT_TRUE(sliced.ram == whole.ram) << what << ", " << s.name;
