@@ -111,10 +111,10 @@ public:
     // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
     // The fast loop's decoded code: per address, the handler to jump to, and for a fused
-    // group its pushes' sources (a local's index or a constant), which the handler reads
-    // straight from the table (three, in four bytes so that the host can index them
-    // scaled). An entry not decoded yet holds the decoding entry of the loop instance
-    // that filled the table.
+    // group its pushes' sources, which the handler reads straight from the table (up to
+    // two locals' indexes and a 16-bit constant, in four bytes, which the host can also
+    // index scaled). An entry not decoded yet holds the decoding entry of the loop
+    // instance that filled the table.
     struct DecodedCode {
         const void* undecoded = nullptr;
         const void* handlers[kDecodedEntries];

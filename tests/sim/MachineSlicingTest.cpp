@@ -143,7 +143,8 @@ std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
 // Code made of the statements the fast loop runs as fused groups (pushes of locals and
 // constants with what takes them, and the pairs it knows), over six locals that now and
 // then get arrays, with loops back to earlier statements and a stray byte here and
-// there: its groups run whole, get cut by budgets, and raise their errors at each part.
+// there: its groups run whole, get cut by budgets, raise their errors at each part, and
+// store over code through the fields of numbers.
 std::vector<std::uint8_t> FusableImage(std::mt19937& random)
 {
     std::vector<std::uint8_t> code;
@@ -158,7 +159,8 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
     auto constant = [&] {
         const int v = pick(10) - 2;
         if (v <= 5 && pick(2)) code.push_back(static_cast<std::uint8_t>(Op(Vok::iconst_0) + v));
-        else code.insert(code.end(), {Op(Vok::bipush), Low(v)});
+        else if (pick(3)) code.insert(code.end(), {Op(Vok::bipush), Low(v)});
+        else code.insert(code.end(), {Op(Vok::sipush), High(v), Low(v)});
     };
     auto store = [&] {
         const int i = pick(6);
@@ -175,7 +177,7 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
     const Vok compares[] = {Vok::if_icmpeq, Vok::if_icmpne, Vok::if_icmplt, Vok::if_icmpge, Vok::if_icmpgt, Vok::if_icmple};
     while (code.size() < 230) {
         starts.push_back(static_cast<int>(code.size()));
-        switch (pick(11)) {
+        switch (pick(13)) {
         case 0: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iadd : Vok::isub); store(); break;
         case 1: local(); pick(2) ? local() : constant(); branch(compares[pick(6)]); break;
         case 2: local(); local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iastore : Vok::bastore); break;
@@ -189,6 +191,17 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
             break;
         case 8: code.insert(code.end(), {Op(Vok::iinc), Low(pick(6)), Low(pick(5) - 2)}); break;
         case 9: local(); constant(); op(Vok::iadd); op(Vok::istore); code.push_back(Low(pick(6))); break;
+        case 10: local(); local(); op(Vok::arraylength); branch(Vok::if_icmplt); break;
+        case 11:   // fields of whatever a local holds: an array, a number, null
+            local();
+            if (pick(2)) {
+                code.insert(code.end(), {Op(Vok::getfield), 0, Low(pick(8))});
+                store();
+            } else {
+                pick(2) ? local() : constant();
+                code.insert(code.end(), {Op(Vok::putfield), 0, Low(pick(8))});
+            }
+            break;
         default: code.push_back(static_cast<std::uint8_t>(random())); break;
         }
     }
