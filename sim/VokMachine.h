@@ -112,8 +112,8 @@ public:
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
     // The fast loop's decoded code: per address, the handler to jump to, and for a fused
     // group its pushes' sources, which the handler reads straight from the table (up to
-    // two locals' indexes and a 16-bit constant, in four bytes, which the host can also
-    // index scaled). An entry not decoded yet holds the decoding entry of the loop
+    // three locals' indexes, or two and a 16-bit constant, in four bytes, which the host
+    // can also index scaled). An entry not decoded yet holds the decoding entry of the loop
     // instance that filled the table.
     struct DecodedCode {
         const void* undecoded = nullptr;

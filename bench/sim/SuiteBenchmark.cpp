@@ -1,4 +1,4 @@
-// Programs of six kinds (bench/sim/suite), each run end to end as a user runs it:
+// Programs of seven kinds (bench/sim/suite), each run end to end as a user runs it:
 // `brelk run NAME --port sim` from the process's start to its exit, against
 // `java -Xint NAME` on the same source, both a fresh process every time, taken in turn
 // so that a drift of the host's speed touches both alike.
@@ -29,7 +29,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kPrograms[] = {"Sieve", "SortArray", "Recursion", "Bodies", "Strings", "StateMachine"};
+const char* const kPrograms[] = {"Sieve", "SortArray", "Recursion", "Bodies", "Strings", "StateMachine", "Matrix"};
 
 struct Outcome {
     double seconds = -1;   // below 0: it did not start or did not exit with 0

@@ -19,7 +19,7 @@ public class Bodies {
             }
         }
         Counter bounces = new Counter();
-        for (int round = 0; round < 20; round++) {
+        for (int round = 0; round < 40; round++) {
             for (int t = 0; t < 4000; t++) {
                 for (int i = 0; i < bodies.length; i++) {
                     bodies[i].step(bounces);

@@ -10,7 +10,7 @@ public class Sieve {
     public static void main() {
         boolean[] composite = new boolean[N];
         int total = 0;
-        for (int round = 0; round < 600; round++) {
+        for (int round = 0; round < 1500; round++) {
             for (int i = 0; i < N; i++) {
                 composite[i] = false;
             }

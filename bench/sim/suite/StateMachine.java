@@ -27,7 +27,7 @@ public class StateMachine {
             text[i] = c;
         }
         int numbers = 0, words = 0, operators = 0, comments = 0, hash = 0;
-        for (int round = 0; round < 600; round++) {
+        for (int round = 0; round < 1800; round++) {
             int state = START;
             int value = 0;
             for (int i = 0; i < N; i++) {
