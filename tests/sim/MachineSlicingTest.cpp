@@ -174,12 +174,12 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
         const int offset = !starts.empty() && pick(3) ? back - here : 6;
         code.insert(code.end(), {Op(v), High(offset), Low(offset)});
     };
-    const Vok arithmetic[] = {Vok::iadd, Vok::isub, Vok::imul};
+    const Vok arithmetic[] = {Vok::iadd, Vok::isub, Vok::imul, Vok::iand};
     const Vok compares[] = {Vok::if_icmpeq, Vok::if_icmpne, Vok::if_icmplt, Vok::if_icmpge, Vok::if_icmpgt, Vok::if_icmple};
     while (code.size() < 230) {
         starts.push_back(static_cast<int>(code.size()));
         switch (pick(14)) {
-        case 0: local(); pick(2) ? local() : constant(); op(arithmetic[pick(3)]); store(); break;
+        case 0: local(); pick(2) ? local() : constant(); op(arithmetic[pick(4)]); store(); break;
         case 1: local(); pick(2) ? local() : constant(); branch(compares[pick(6)]); break;
         case 2: local(); local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iastore : Vok::bastore); break;
         case 3: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iaload : Vok::baload); store(); break;
@@ -193,7 +193,7 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
         case 8: code.insert(code.end(), {Op(Vok::iinc), Low(pick(6)), Low(pick(5) - 2)}); break;
         case 9: local(); constant(); op(Vok::iadd); op(Vok::istore); code.push_back(Low(pick(6))); break;
         case 10: local(); local(); op(Vok::arraylength); branch(Vok::if_icmplt); break;
-        case 12: local(); local(); local(); op(arithmetic[pick(3)]); op(Vok::iadd); store(); break;
+        case 12: local(); local(); local(); op(arithmetic[pick(4)]); op(Vok::iadd); store(); break;
         case 11:   // fields of whatever a local holds: an array, a number, null
             local();
             if (pick(2)) {
