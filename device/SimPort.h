@@ -24,6 +24,7 @@ public:
     void SetRts(bool on) override;
     bool Dsr() override;
     bool WaitReadable(std::chrono::milliseconds timeout) override;
+    bool WithoutCable() const override { return true; }
 
 private:
     std::string name;

@@ -48,6 +48,11 @@ bool TDebugPort::Gone()
     return IsOpen() && port->Gone();
 }
 
+bool TDebugPort::WithoutCable() const
+{
+    return IsOpen() && port->WithoutCable();
+}
+
 std::size_t TDebugPort::BytesWaiting()
 {
     return IsOpen() ? port->BytesWaiting() : 0;

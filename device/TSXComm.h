@@ -170,6 +170,7 @@ private:
     void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
     void ResetIdentification();
+    // Waits for a cable to settle; a line without one (TSerialPort::WithoutCable) does not.
     void Pause(int ms);
     void FinishOuterOperation();
 

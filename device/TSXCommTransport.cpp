@@ -366,6 +366,8 @@ void TSXComm::AnswerLastEcho()
 
 void TSXComm::Pause(int ms)
 {
+    if (port.WithoutCable())
+        return;
     clock.Sleep(milliseconds(ms));
 }
 

@@ -44,6 +44,9 @@ public:
     // True when the other end has gone (the network peer closed, the device hung up) and
     // nothing received is left: nothing more will ever arrive.
     virtual bool Gone() { return false; }
+    // True when there is no cable: the modem lines and a reset act at once, so the waits
+    // for a cable's loopback and reset to settle take no time.
+    virtual bool WithoutCable() const { return false; }
 };
 
 constexpr int kPortBaudRate = ModuleProtocol::kLineSpeed;

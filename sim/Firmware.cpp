@@ -117,7 +117,7 @@ void Firmware::StartUp()
     bool debug = false;
     const auto deadline = Clock::now() + kDebugRequestWindow;
     for (;;) {
-        const int b = line.Receive(deadline);
+        const int b = line.ReceiveUnlessPcWaits(deadline);
         if (b == IModuleSide::kInterrupted) return;   // reset again, or shutting down
         if (b == IModuleSide::kTimeout) break;
         if (b == kComDebugRequest) {

@@ -20,6 +20,10 @@ public:
     virtual void Send(std::span<const std::uint8_t> bytes) = 0;
     // The next byte from the PC, kTimeout, or kInterrupted.
     virtual int Receive(Clock::time_point deadline) = 0;
+    // Receive, for a wait that the PC's silence answers (the start-up's window for a
+    // debug request): a line that can see the PC waiting for the module, with everything
+    // read and nothing sent, gives kTimeout at once; any other waits as Receive does.
+    virtual int ReceiveUnlessPcWaits(Clock::time_point deadline) { return Receive(deadline); }
     // Waits until a byte or an interruption is there, or the deadline passed.
     virtual void WaitAttention(Clock::time_point deadline) = 0;
     // True when a byte from the PC or an interruption waits; cheap, no lock.

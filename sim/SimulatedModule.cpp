@@ -31,7 +31,8 @@ class Module final : public SimLine, public IModuleSide {
 public:
     explicit Module(const SimulatedModuleOptions& options)
         : byteTime(options.baud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / options.baud)
-                                    : std::chrono::nanoseconds(0))
+                                    : std::chrono::nanoseconds(0)),
+          pcInProcess(options.pcInProcess)
     {
         FirmwareOptions firmwareOptions;
         firmwareOptions.eepromFile = options.eepromFile;
@@ -124,7 +125,10 @@ public:
             if (now >= deadline) return false;
             // A byte on its way is due at its time; wake for it.
             const Clock::time_point next = toPc.empty() ? deadline : std::min(deadline, toPc.front().due);
+            pcWaiting = true;
+            if (pcInProcess) moduleWake.notify_all();
             pcWake.wait_until(lock, next);
+            pcWaiting = false;
         }
     }
 
@@ -181,7 +185,10 @@ public:
         pcWake.notify_all();
     }
 
-    int Receive(Clock::time_point deadline) override
+    int Receive(Clock::time_point deadline) override { return ReceiveByte(deadline, false); }
+    int ReceiveUnlessPcWaits(Clock::time_point deadline) override { return ReceiveByte(deadline, pcInProcess); }
+
+    int ReceiveByte(Clock::time_point deadline, bool pcSilenceEnds)
     {
         std::unique_lock lock(mutex);
         const std::uint64_t resetsAtStart = resets;
@@ -195,6 +202,7 @@ public:
                 return b;
             }
             if (now >= deadline) return kTimeout;
+            if (pcSilenceEnds && pcWaiting && toPc.empty() && toModule.empty()) return kTimeout;
             const Clock::time_point next = toModule.empty() ? deadline : std::min(deadline, toModule.front().due);
             moduleWake.wait_until(lock, next);
         }
@@ -261,6 +269,7 @@ private:
     std::size_t DueForPc(Clock::time_point now) const { return toPc.size() - NotArrived(now); }
 
     const std::chrono::nanoseconds byteTime;
+    const bool pcInProcess;
     std::mutex mutex;
     std::condition_variable moduleWake;   // the module thread waits on it
     std::condition_variable pcWake;       // the PC side waits on it
@@ -271,6 +280,7 @@ private:
     bool dtr = false;
     bool rts = false;
     bool quit = false;
+    bool pcWaiting = false;   // in WaitReadable, with nothing to read
     std::uint64_t resets = 0;
     std::atomic<bool> attention{false};
     std::unique_ptr<Firmware> firmware;
@@ -307,6 +317,7 @@ std::shared_ptr<SimLine> SharedSimulatedModule()
     if (!shared.module) {
         SimulatedModuleOptions options;
         options.view = shared.view;
+        options.pcInProcess = true;
         shared.module = MakeSimulatedModule(options);
     }
     return shared.module;

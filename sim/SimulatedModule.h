@@ -25,6 +25,11 @@ struct SimulatedModuleOptions {
     bool realTime = false;    // for a view the module makes; a view given keeps its own
     int baud = 0;             // 0: bytes travel at once
     std::shared_ptr<BoardView> view;   // null: the module's own
+    // The PC's side is this process's own driver (the port "sim"), not a server for a
+    // remote one: when it waits for the module with everything read and nothing sent, it
+    // sends nothing more until the module answers, so the start-up's wait for a debug
+    // request ends at once.
+    bool pcInProcess = false;
 };
 
 std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});

@@ -35,9 +35,6 @@ constexpr std::uint32_t kNull = 0;
 
 inline std::int16_t S16(std::uint32_t v) { return static_cast<std::int16_t>(v); }
 
-// Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
-constexpr std::uint64_t kScansPerInstruction = 8;
-
 constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 
 // Decoded entries stay below the stack base by this much: an instruction that pops an
@@ -45,10 +42,10 @@ constexpr unsigned Op(Vok v) { return static_cast<std::uint8_t>(v); }
 // opcode after its first part.
 constexpr std::uint32_t kUndecodedBelowStack = 16;
 static_assert(kUndecodedBelowStack < VokImage::kHeaderSize, "a runnable image's stack base lies above it");
-// The longest fused group's decoded bytes (five of pushes, the taker and the
+// The longest fused group's decoded bytes (seven of pushes, the taker and the
 // instruction paired with it) less one: a store this far before an entry's address can
 // change what its group was decoded from.
-constexpr std::uint64_t kFusedReach = 6;
+constexpr std::uint64_t kFusedReach = 8;
 
 // The decoded entries a word or byte stored at address can change.
 inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
@@ -147,6 +144,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
     const std::uint32_t lo = stackBase;
     // Host-width registers: the handlers index memory with them without widening first.
     std::uint64_t rpc, rsp, rfp, rmethod, limit, room;
+    std::uint32_t record = 0;   // the method a call goes to
     std::uint64_t left = budget;
     bool first = !checkFirstBreakpoint;
     timeLeft = budget;
@@ -263,11 +261,12 @@ next:
             if (OPERAND8() > rsp - lo) SLOW(Fault(m[rpc], rpc));
             const std::uint32_t receiver = LoadWord(m + rsp - OPERAND8());
             if (receiver == kNull) VM_ERROR(kNullPointer);
-            const std::uint32_t record = LoadWord(m + receiver) + m[rpc + 2];
-            SLOW(Invoke(record, rpc + 3));
+            record = LoadWord(m + receiver) + m[rpc + 2];
+            goto invoke;
         }
         CASE(invokestatic): {
-            const std::uint32_t record = OPERAND16();
+            record = OPERAND16();
+        invoke:
             const std::uint32_t parameterWords = VokImage::ParameterWords(m[record + VokImage::kParametersAt]);
             // Natives, too few words for the parameters and no room for the frame go the
             // slow way, which faults or raises the error. Compared before subtracting:
@@ -277,7 +276,8 @@ next:
             const std::uint32_t newFp = rsp - 2 * parameterWords;
             const std::uint32_t linkAt = VokMemory::LinkAt(newFp, parameterWords + (m[record + VokImage::kLocalsAt] >> 1));
             if (linkAt + VokMemory::kLinkSize > limit) SLOW(Invoke(record, rpc + 3));
-            std::memset(m + rsp, 0, linkAt - rsp);
+            // A few words as a rule: a call to memset would cost more.
+            for (std::uint64_t at = rsp; at < linkAt; at += 2) StoreWord(m + at, 0);
             StoreWord(m + linkAt + VokMemory::kCallerMethodAt, static_cast<std::uint16_t>(rmethod));
             StoreWord(m + linkAt + VokMemory::kCallerFrameAt, static_cast<std::uint16_t>(rfp));
             StoreWord(m + linkAt + VokMemory::kReturnPcAt, static_cast<std::uint16_t>(rpc + 3));

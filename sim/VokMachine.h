@@ -59,6 +59,8 @@ public:
     static constexpr int kMemorySize = VokMemory::kModuleMemory;
     // Virtual time one instruction takes on the module.
     static constexpr std::uint64_t kNanosPerInstruction = 2000;
+    // Steps of a scan (switch pairs, handler entries, frames) that cost one instruction.
+    static constexpr std::uint64_t kScansPerInstruction = 8;
 
     enum class State : std::uint8_t {
         NoProgram,   // nothing loaded, or no program stored
@@ -117,10 +119,10 @@ public:
     // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
     // The fast loop's decoded code: per address, the handler to jump to, and for a fused
-    // group its pushes' sources (a local's index or a constant), which the handler reads
-    // straight from the table (three, in four bytes so that the host can index them
-    // scaled). An entry not decoded yet holds the decoding entry of the loop instance
-    // that filled the table.
+    // group its pushes' sources, which the handler reads straight from the table (up to
+    // three locals' indexes, or two and a 16-bit constant, in four bytes, which the host
+    // can also index scaled). An entry not decoded yet holds the decoding entry of the loop
+    // instance that filled the table.
     struct DecodedCode {
         const void* undecoded = nullptr;
         const void* handlers[kDecodedEntries];
@@ -238,4 +240,7 @@ private:
 
     std::unique_ptr<std::bitset<65536>> breakpoints;
     bool hasBreakpoints = false;
+
+    // The tests' plain dispatch, which runs the machine in place of Run.
+    friend class ReferenceDispatch;
 };

@@ -119,6 +119,23 @@ TEST_F(Discovery, NothingAttachedFailsTheLoopbackInAboutTwoHundredMs)
     EXPECT_EQ(clock.Elapsed(), 200);
 }
 
+// The loopback's two settling waits and the reset pulse are for a cable; on a line
+// without one (the simulated module in this process) they take no time, and the
+// module is found the same.
+TEST_F(Discovery, TheCableWaitsTakeNoTimeWithoutACable)
+{
+    for (const bool withoutCable : {false, true}) {
+        const std::string name = withoutCable ? "B" : "A";
+        ModuleOn(name);
+        Line(name).withoutCable = withoutCable;
+        port.SelectPort(name);
+        const long long start = clock.Elapsed();
+        comm->DetectDevice();
+        EXPECT_EQ(clock.Elapsed() - start, withoutCable ? 0 : 402) << name;
+        EXPECT_EQ(Row(), (std::vector<std::string>{name, "Corvane", "$53", "Yes", "Yes", "Yes"})) << name;
+    }
+}
+
 TEST_F(Discovery, OpenConnectionOnTheConfiguredPort)
 {
     ModuleOn("B");

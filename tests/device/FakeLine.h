@@ -37,6 +37,7 @@ struct FakeLine {
     bool echo = true;
     bool loopback = true;
     bool opens = true;
+    bool withoutCable = false;   // the port says so (TSerialPort::WithoutCable)
     bool dtr = false, rts = false;
     std::function<void(std::uint8_t)> module;
     std::function<void()> onReset;   // DTR falling edge
@@ -124,6 +125,7 @@ public:
     }
     void SetRts(bool on) override { line->rts = on; }
     bool Dsr() override { return line->loopback && line->rts; }
+    bool WithoutCable() const override { return line->withoutCable; }
     bool WaitReadable(std::chrono::milliseconds timeout) override
     {
         if (BytesWaiting() > 0) return true;

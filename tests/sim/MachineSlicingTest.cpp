@@ -1,7 +1,8 @@
 // The VOK machine gives the same result however a run is cut into slices: single steps,
-// odd budgets, the loop that checks breakpoints, one huge budget. The fast loop takes
-// shortcuts that must never show.
+// odd budgets, the loop that checks breakpoints, one huge budget; and the same as the
+// plain switch of ReferenceDispatch. The fast loop takes shortcuts that must never show.
 #include "CraftedImage.h"
+#include "ReferenceDispatch.h"
 #include "SimTestSupport.h"
 
 #include "VokImageFormat.h"
@@ -32,9 +33,10 @@ struct Snapshot {
     std::string text;
 };
 
-// Which loop runs the slices: the fast one, the one that checks breakpoints, or each in
-// turn (as when a debugger sets and clears breakpoints between runs).
-enum class Loop { Fast, Checking, InTurn };
+// Which loop runs the slices: the fast one, the one that checks breakpoints, each in
+// turn (as when a debugger sets and clears breakpoints between runs), or the tests' own
+// plain switch.
+enum class Loop { Fast, Checking, InTurn, Reference };
 
 // Runs image to its end (or total instructions), in slices of the sizes given in turn;
 // breakpoints at addresses no instruction has make the machine use its checking loop.
@@ -51,7 +53,8 @@ Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, 
     for (std::size_t i = 0; done < total && machine.CurrentState() == VokMachine::State::Ready; ++i) {
         const std::uint64_t slice = std::min(slices[i % slices.size()], total - done);
         if (loop == Loop::InTurn) machine.SetBreakpoints(i % 2 ? std::span<const int>(unused) : std::span<const int>());
-        machine.Run(slice);
+        if (loop == Loop::Reference) ReferenceDispatch::Run(machine, slice);
+        else machine.Run(slice);
         done += slice;
     }
     Snapshot s;
@@ -71,6 +74,7 @@ struct Slicing {
 };
 
 const Slicing kSlicings[] = {
+    {"one slice", {std::numeric_limits<std::uint64_t>::max()}, Loop::Fast},
     {"single steps", {1}, Loop::Fast},
     {"two and three", {2, 3}, Loop::Fast},
     {"odd sizes", {7, 1, 64, 2, 1000}, Loop::Fast},
@@ -83,14 +87,15 @@ const Slicing kSlicings[] = {
 // left of the slice, so the count of a program that throws depends on its slices.
 enum class Count { Same, Charged };
 
+// Every slicing of every loop against the plain switch run in one slice.
 void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t total, const std::string& what,
                           Count count)
 {
-    const Snapshot whole = RunSliced(image, total, {total}, Loop::Fast);
+    const Snapshot whole = RunSliced(image, total, {total}, Loop::Reference);
     for (const Slicing& s : kSlicings) {
         const Snapshot sliced = RunSliced(image, total, s.slices, s.loop);
         EXPECT_EQ(sliced.registers, whole.registers) << what << ", " << s.name;
-        if (count == Count::Same) {
+        if (count == Count::Same || (s.slices.size() == 1 && s.slices[0] >= total)) {
             EXPECT_EQ(sliced.counted, whole.counted) << what << ", " << s.name;
         }
         EXPECT_TRUE(sliced.ram == whole.ram) << what << ", " << s.name;
@@ -138,7 +143,8 @@ std::uint8_t Low(int v) { return static_cast<std::uint8_t>(v); }
 // Code made of the statements the fast loop runs as fused groups (pushes of locals and
 // constants with what takes them, and the pairs it knows), over six locals that now and
 // then get arrays, with loops back to earlier statements and a stray byte here and
-// there: its groups run whole, get cut by budgets, and raise their errors at each part.
+// there: its groups run whole, get cut by budgets, raise their errors at each part, and
+// store over code through the fields of numbers.
 std::vector<std::uint8_t> FusableImage(std::mt19937& random)
 {
     std::vector<std::uint8_t> code;
@@ -153,7 +159,8 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
     auto constant = [&] {
         const int v = pick(10) - 2;
         if (v <= 5 && pick(2)) code.push_back(static_cast<std::uint8_t>(Op(Vok::iconst_0) + v));
-        else code.insert(code.end(), {Op(Vok::bipush), Low(v)});
+        else if (pick(3)) code.insert(code.end(), {Op(Vok::bipush), Low(v)});
+        else code.insert(code.end(), {Op(Vok::sipush), High(v), Low(v)});
     };
     auto store = [&] {
         const int i = pick(6);
@@ -167,11 +174,12 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
         const int offset = !starts.empty() && pick(3) ? back - here : 6;
         code.insert(code.end(), {Op(v), High(offset), Low(offset)});
     };
+    const Vok arithmetic[] = {Vok::iadd, Vok::isub, Vok::imul, Vok::iand};
     const Vok compares[] = {Vok::if_icmpeq, Vok::if_icmpne, Vok::if_icmplt, Vok::if_icmpge, Vok::if_icmpgt, Vok::if_icmple};
     while (code.size() < 230) {
         starts.push_back(static_cast<int>(code.size()));
-        switch (pick(11)) {
-        case 0: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iadd : Vok::isub); store(); break;
+        switch (pick(14)) {
+        case 0: local(); pick(2) ? local() : constant(); op(arithmetic[pick(4)]); store(); break;
         case 1: local(); pick(2) ? local() : constant(); branch(compares[pick(6)]); break;
         case 2: local(); local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iastore : Vok::bastore); break;
         case 3: local(); pick(2) ? local() : constant(); op(pick(2) ? Vok::iaload : Vok::baload); store(); break;
@@ -184,6 +192,18 @@ std::vector<std::uint8_t> FusableImage(std::mt19937& random)
             break;
         case 8: code.insert(code.end(), {Op(Vok::iinc), Low(pick(6)), Low(pick(5) - 2)}); break;
         case 9: local(); constant(); op(Vok::iadd); op(Vok::istore); code.push_back(Low(pick(6))); break;
+        case 10: local(); local(); op(Vok::arraylength); branch(Vok::if_icmplt); break;
+        case 12: local(); local(); local(); op(arithmetic[pick(4)]); op(Vok::iadd); store(); break;
+        case 11:   // fields of whatever a local holds: an array, a number, null
+            local();
+            if (pick(2)) {
+                code.insert(code.end(), {Op(Vok::getfield), 0, Low(pick(8))});
+                store();
+            } else {
+                pick(2) ? local() : constant();
+                code.insert(code.end(), {Op(Vok::putfield), 0, Low(pick(8))});
+            }
+            break;
         default: code.push_back(static_cast<std::uint8_t>(random())); break;
         }
     }
