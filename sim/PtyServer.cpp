@@ -137,6 +137,9 @@ void PtyServer::Opened()
 void PtyServer::Closed()
 {
     programOpen = false;
+    // Gone at once, so a program that opens the pty before we see it (and flush again)
+    // finds little of it.
+    ::tcflush(own, TCIFLUSH);
     // The pty outlives its programs, and with it their claim to exclusive use.
     ::ioctl(own, TIOCNXCL);
 }

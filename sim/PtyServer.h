@@ -8,13 +8,16 @@
 // right after opening (pySerial does) still reads them. A program that closes the pty
 // and opens it again at once gets its reset too. The line keeps the simulated line's
 // rules: every byte a program writes is echoed, and with pacing each byte takes its
-// time. While no program has the pty open the module's bytes are dropped, and a program
-// that opens it gets nothing that an earlier one left unread.
+// time. While no program has the pty open the module's bytes are dropped, and what a
+// program left unread goes when it closes the pty (a program that opens it within the
+// moment the server takes to see that may still read some).
 //
 // The pty is raw (8 bits, no echo, no line editing, no conversions) when it is made, and
 // made raw again when a program opens it in a terminal's cooked mode (as one may have
 // left it); a program that set its own mode keeps it. Its baud rate means nothing here.
-// Exclusive use (TIOCEXCL) ends when the last program closes the pty, as on a real port.
+// Exclusive use (TIOCEXCL) ends when the last program closes the pty, as on a real port,
+// though only once the close is seen (a pty keeps the flag while its master lives): a
+// program without root that reopens at once may still find it taken for a moment.
 //
 // Construction throws EError IDE-3 when no pty can be made. The pty goes when the
 // server is destroyed; programs that hold it open then read an end.

@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 using namespace sim_test;
@@ -19,9 +21,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const Bytes kStartUp{kComStartLoad, kComEndLoad | Firmware::kRevision};
+
 class PtyProgram {
 public:
-    explicit PtyProgram(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_NOCTTY)) {}
+    explicit PtyProgram(const std::string& path)
+    {
+        // Without root, an exclusive pty opens again once the server has seen its close.
+        const auto end = std::chrono::steady_clock::now() + 1s;
+        while ((fd = ::open(path.c_str(), O_RDWR | O_NOCTTY)) < 0 && errno == EBUSY &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+    }
     ~PtyProgram() { ::close(fd); }
     // The bytes that come within the time.
     Bytes Read(std::size_t count, std::chrono::milliseconds within = 2000ms)
@@ -87,7 +98,7 @@ TEST_F(Pty, ANewProgramFindsItRawUnlessTheLastOneChoseAModeOfItsOwn)
         std::this_thread::sleep_for(50ms);   // the close seen
         PtyProgram next(server.Path());
         ASSERT_GE(next.fd, 0);
-        EXPECT_EQ(next.Read(2), (Bytes{kComStartLoad, kComEndLoad | Firmware::kRevision})) << "the module started";
+        EXPECT_EQ(next.Read(2), kStartUp) << "the module started";
         const termios mode = next.Mode();
         EXPECT_EQ((mode.c_lflag & (ICANON | ECHO)) == 0 && (mode.c_iflag & ICRNL) == 0, c.rawAfter);
         if (c.rawAfter) {
@@ -96,4 +107,42 @@ TEST_F(Pty, ANewProgramFindsItRawUnlessTheLastOneChoseAModeOfItsOwn)
             EXPECT_EQ(next.Read(2), (Bytes{0x0D, 0x45})) << "the echo as sent";
         }
     }
+}
+
+// A program that closes the pty and opens it again at once (as a port search does) gets
+// its reset too.
+TEST_F(Pty, AProgramThatComesBackAtOnceFindsTheModuleJustStarted)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            PtyProgram first(server.Path());
+            ASSERT_GE(first.fd, 0);
+            EXPECT_EQ(first.Read(2), kStartUp);
+        }
+        PtyProgram again(server.Path());
+        ASSERT_GE(again.fd, 0);
+        EXPECT_EQ(again.Read(2), kStartUp);
+    }
+}
+
+// What a program left unread, and its claim to exclusive use, end with its close.
+TEST_F(Pty, AProgramLeavesNothingBehind)
+{
+    {
+        PtyProgram first(server.Path());
+        ASSERT_GE(first.fd, 0);
+        EXPECT_EQ(first.Read(2), kStartUp);
+        const std::uint8_t noise = 0x45;
+        ASSERT_EQ(::write(first.fd, &noise, 1), 1);   // its echo left unread
+        ASSERT_EQ(::ioctl(first.fd, TIOCEXCL), 0);
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(100ms);   // the close seen
+    PtyProgram next(server.Path());
+    ASSERT_GE(next.fd, 0);
+    int exclusive = 1;
+    ASSERT_EQ(::ioctl(next.fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(next.Read(2), kStartUp);
 }
