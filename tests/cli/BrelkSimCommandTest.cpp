@@ -248,3 +248,11 @@ TEST(BrelkSimCommand, RefusesListenArgumentsItCannotRead)
         EXPECT_EQ(WEXITSTATUS(sim.status), 2);
     }
 }
+
+TEST(BrelkSimCommand, ServesOnAPtyOrOverTheNetworkNotBoth)
+{
+    SimProcess sim({"--pty", "--listen", "127.0.0.1:0"});
+    EXPECT_NE(sim.ErrorLine().find("--pty and --listen"), std::string::npos);
+    ASSERT_TRUE(sim.Exited(10s));
+    EXPECT_EQ(WEXITSTATUS(sim.status), 2);
+}
