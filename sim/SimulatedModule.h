@@ -19,12 +19,14 @@
 #include <string>
 
 class BoardView;
+class IWallClock;
 
 struct SimulatedModuleOptions {
     std::string eepromFile;   // empty: the EEPROM lives in memory only
     bool realTime = false;    // for a view the module makes; a view given keeps its own
     int baud = 0;             // 0: bytes travel at once
     std::shared_ptr<BoardView> view;   // null: the module's own
+    std::shared_ptr<IWallClock> wallClock;   // what real time follows; null: the steady clock
 };
 
 std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});
