@@ -1,11 +1,14 @@
 // Runs brelk (the path in BRELK) as a user does from a shell: the arguments as a shell's
-// words, stdin from a text, stdout and stderr apart, and the exit status.
+// words, stdin from a text, stdout and stderr apart, and the exit status. With a limit in
+// seconds a brelk that runs longer is ended (status 124: it hung). Several may run at
+// once from different threads.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,12 +19,14 @@ struct BrelkResult {
     std::string out, err;
 };
 
-inline BrelkResult RunBrelk(const std::string& args, const std::string& input = "")
+inline BrelkResult RunBrelk(const std::string& args, const std::string& input = "", int limitSeconds = 0)
 {
-    const std::string base =
-        std::filesystem::temp_directory_path() / ("brelk-process-" + std::to_string(::getpid()));
+    static std::atomic<int> runs{0};
+    const std::string base = std::filesystem::temp_directory_path() /
+                             ("brelk-process-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
     std::ofstream(base + ".in") << input;
-    const std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
+    const std::string limit = limitSeconds > 0 ? "timeout -k 5 " + std::to_string(limitSeconds) + " " : "";
+    const std::string command = limit + std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
     BrelkResult r{};
     FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
