@@ -56,7 +56,7 @@ std::string Trimmed(const std::string& text)
 long LineCount(const std::string& path)
 {
     const RegularFileContents file = ReadRegularFile(path, kSourceLimit);
-    if (!file.Read() || file.bytes.size() > kSourceLimit) return -1;
+    if (!file.Read()) return -1;
     const long newlines = std::count(file.bytes.begin(), file.bytes.end(), '\n');
     return newlines + (!file.bytes.empty() && file.bytes.back() != '\n' ? 1 : 0);
 }

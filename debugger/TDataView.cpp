@@ -107,6 +107,7 @@ void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker, con
 void TDataView::Disconnect()
 {
     // The old lines refer to the linker that is going.
+    ++generation;
     stackRoot->ClearChildren();
     staticRoot->ClearChildren();
     stackKeys.clear();
@@ -183,6 +184,7 @@ void TDataView::Rebuild(int javaPc)
     staticKeys.clear();
     CollectOpenPaths(*stackRoot, {}, stackKeys);
     CollectOpenPaths(*staticRoot, {}, staticKeys);
+    ++generation;
     stackRoot->ClearChildren();
     staticRoot->ClearChildren();
 

@@ -19,8 +19,8 @@
 //                       rest of the start-up (IDE-43 when bytes came but not those, IDE-22
 //                       when none came); before the pulse, a line out of step (a new contact,
 //                       a failed operation) is drained until quiet for kQuietMs, at most
-//                       kResynchroniseMs, so that bytes of an earlier exchange cannot pass
-//                       for the start-up's
+//                       kResynchroniseMs (a line without a cable is only drained), so that
+//                       bytes of an earlier exchange cannot pass for the start-up's
 //   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
 //   a write             4000 without progress (the port's)
 // Buffers: a packet at most its capacity (IDE-11), a module message kMessageCapacity

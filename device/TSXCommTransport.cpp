@@ -102,7 +102,10 @@ void TSXComm::Resynchronise()
         DebugMessage("Waiting for the line to be quiet");
     const TDeadline limit(clock, kResynchroniseMs, EError(IDE, 22));
     TClock::time_point quietSince = clock.Now();
-    while (!limit.Passed() && clock.Now() - quietSince < kQuietMs) {
+    // A line without a cable holds nothing on its way: what it has is there to drain.
+    if (port.WithoutCable())
+        DrainAndDiscard();
+    while (!port.WithoutCable() && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
         if (port.BytesWaiting() > 0) {
             DrainAndDiscard();
             quietSince = clock.Now();

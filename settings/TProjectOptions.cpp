@@ -277,8 +277,6 @@ void LoadProjectFile(TProjectOptions& options)
     RegularFileContents file = ReadRegularFile(path, kMaxFileSize);
     if (!file.Read())
         throw EError(IDE, 50).WithDetail(named(file.problem));
-    if (file.bytes.size() > kMaxFileSize)
-        throw EError(IDE, 50).WithDetail(named("it is larger than any project file"));
     try {
         DecodeProjectFile(file.bytes, options);
     } catch (const EError& e) {

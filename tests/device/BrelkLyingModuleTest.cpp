@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -129,13 +130,18 @@ Bytes Packet(Bytes payload)
     return wire;
 }
 
+std::string RunOn(const std::string& program, const std::string& port)
+{
+    return "run " + program + " --classpath " + kProgramsDir + " --port " + port;
+}
+
 class BrelkDebugLies : public ::testing::TestWithParam<Lie> {};
 
 TEST_P(BrelkDebugLies, EndInTimeWithTheErrorForABadAnswer)
 {
     const Lie& lie = GetParam();
     ServedModule served(std::make_shared<LyingLine>(MakeSimulatedModule(), lie));
-    const BrelkResult r = RunBrelk(Debug("Chatter", served.Name()), lie.script, kLimitSeconds);
+    const BrelkResult r = RunBrelk(Debug("Chatter", served.Name()), lie.script, {}, kLimitSeconds);
     EXPECT_EQ(r.status, lie.status) << r.out << r.err;
     EXPECT_NE(r.err.find(lie.error), std::string::npos) << r.err;
     EXPECT_EQ((r.out + r.err).find("IDE-0001"), std::string::npos) << "never an internal error:\n" << r.out << r.err;
@@ -173,6 +179,63 @@ INSTANTIATE_TEST_SUITE_P(
             "run\n", 2, "(corrupt packet $00)"}),
     [](const ::testing::TestParamInfo<Lie>& info) { return std::string(info.param.name); });
 
+// A start byte, then one no firmware sends: IDE-52, told once.
+TEST(BrelkRunLies, AnIncompatibleStartUpIsToldOnce)
+{
+    const Lie lie{"", kReset, 1, {kComStartLoad, 0x41}, {}, "", 2, ""};
+    ServedModule served(std::make_shared<LyingLine>(MakeSimulatedModule(), lie));
+    const BrelkResult r = RunBrelk(RunOn("Chatter", served.Name()), "", {}, kLimitSeconds);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    const std::string error = "[ Error IDE-0052] Incompatible firmware revision ($41).";
+    const std::size_t first = r.err.find(error);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("IDE-0052", first + error.size()), std::string::npos) << r.err;
+}
+
+// The module's bytes on their way to the PC, one acknowledgement of an image block turned
+// into a byte no module sends while `spoil` holds.
+class SpoiledAcknowledgement : public SimLine {
+public:
+    explicit SpoiledAcknowledgement(std::shared_ptr<SimLine> m) : module(std::move(m)) {}
+    std::size_t Write(std::span<const std::uint8_t> bytes) override { return module->Write(bytes); }
+    std::size_t Available() override { return module->Available(); }
+    int Read() override
+    {
+        const int b = module->Read();
+        if (spoil && b == Acknowledgement(kComDownloadBlock) && ++acknowledgements == 3)
+            return 0x42;
+        return b;
+    }
+    bool WaitReadable(std::chrono::milliseconds timeout) override { return module->WaitReadable(timeout); }
+    void SetDtr(bool on) override { module->SetDtr(on); }
+    void SetRts(bool on) override { module->SetRts(on); }
+    bool Dsr() override { return module->Dsr(); }
+
+    std::atomic<bool> spoil{true};
+
+private:
+    std::shared_ptr<SimLine> module;
+    int acknowledgements = 0;
+};
+
+// A download that fails on a bad line stops sending at once, so the line carries nothing
+// of it into the next run: the next run on a clean line works, with no error told.
+TEST(BrelkRunLies, AfterADownloadThatFailedTheNextRunWorks)
+{
+    SimulatedModuleOptions options;
+    options.baud = 28800;   // the cable's pace: what is sent takes its time to come back
+    auto line = std::make_shared<SpoiledAcknowledgement>(MakeSimulatedModule(options));
+    ServedModule served(line);
+    BrelkResult r = RunBrelk(RunOn("Chatter", served.Name()), "", {}, kLimitSeconds);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("[ Error IDE-"), std::string::npos) << r.err;
+    line->spoil = false;
+    r = RunBrelk(RunOn("Chatter", served.Name()), "", {}, kLimitSeconds);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("line 119 of what the module says"), std::string::npos) << r.out;
+}
+
 // brelk debug on a noisy line, as brelk run's is tested: seeded, a breakpoint, a step into
 // a call, a step over a line and a run through the program's text to its end. Each run
 // ends in time; one that ends well shows what a clean line shows, changed at most where
@@ -180,11 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BrelkDebugNoise, ANoisyLineNeverEndsInSuccessWithAnythingLost)
 {
     const std::string script = "break Chatter.java:" +
-                               std::to_string(MarkedLineOf(kProgramsDir + "/Chatter.java", "call")) +
+                               std::to_string(MarkedLine("Chatter", "call")) +
                                "\nrun\nstep\nnext\nclear\nrun\n";
     const BrelkResult clean = [&] {
         ServedModule served(MakeSimulatedModule());
-        return RunBrelk(Debug("Chatter", served.Name()), script, kLimitSeconds);
+        return RunBrelk(Debug("Chatter", served.Name()), script, {}, kLimitSeconds);
     }();
     ASSERT_EQ(clean.status, 0) << clean.err;
     ASSERT_NE(clean.out.find("line 119 of what the module says\nProgram ended\n"), std::string::npos) << clean.out;
@@ -201,7 +264,7 @@ TEST(BrelkDebugNoise, ANoisyLineNeverEndsInSuccessWithAnythingLost)
             threads.emplace_back([&, seed] {
                 auto noisy = std::make_shared<NoisyLine>(MakeSimulatedModule(), seed + 1, 0.0004);
                 ServedModule served(noisy);
-                runs[seed].result = RunBrelk(Debug("Chatter", served.Name()), script, kLimitSeconds);
+                runs[seed].result = RunBrelk(Debug("Chatter", served.Name()), script, {}, kLimitSeconds);
                 runs[seed].faults = noisy->faults;
             });
         for (std::thread& t : threads) t.join();

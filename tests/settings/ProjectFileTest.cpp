@@ -246,7 +246,7 @@ TEST(ProjectFile, ALoadFailureNamesTheFile)
              std::ofstream(p) << "\xFF";
              std::filesystem::resize_file(p, 30 << 20);   // sparse: 30 MB cost no disk
          },
-         "it is larger than any project file"},
+         "larger than 16777216 bytes"},
     };
     for (NonRegularFile kind : kNonRegularFiles)
         cases.push_back({NonRegularFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeNonRegularFile(kind, p)); },
