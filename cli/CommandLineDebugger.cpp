@@ -4,12 +4,16 @@
 
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "RegularFile.h"
+#include "TDeadline.h"
 #include "TDebugPort.h"
 #include "TSXComm.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,14 @@ namespace {
 
 const char* const kCommands =
     "Commands: break FILE:LINE, clear, run, step, next, stop, stack, statics, memory, help, quit";
+
+// A command is a few words: a longer line is no command, and must not fill the memory.
+constexpr std::size_t kLineLimit = 4096;
+// A view reads the module a window at a time; a module that answers each read slowly (or
+// with references that lead on and on) must not hold the script longer than this.
+constexpr std::chrono::milliseconds kViewLimit{30000};
+// A source larger than this is no source a module program comes from.
+constexpr std::size_t kSourceLimit = 16 * 1024 * 1024;
 
 void Error(const std::string& text)
 {
@@ -38,6 +50,15 @@ std::string Trimmed(const std::string& text)
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The lines of a source file; -1 when it cannot be read.
+long LineCount(const std::string& path)
+{
+    const RegularFileContents file = ReadRegularFile(path, kSourceLimit);
+    if (!file.Read()) return -1;
+    const long newlines = std::count(file.bytes.begin(), file.bytes.end(), '\n');
+    return newlines + (!file.bytes.empty() && file.bytes.back() != '\n' ? 1 : 0);
 }
 
 } // namespace
@@ -88,13 +109,22 @@ void TCommandLineDebugger::ReadInput(int waitMs)
     const ssize_t n = ::read(input, buffer, sizeof buffer);
     if (n <= 0) {
         inputEnded = true;
-        if (!Trimmed(partial).empty()) pending.push_back(partial);
+        if (!Trimmed(partial).empty() && !skippingLine) pending.push_back(partial);
         partial.clear();
         return;
     }
     partial.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
-        pending.push_back(partial.substr(0, end));
+    for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
+        if (!skippingLine)
+            pending.push_back(partial.substr(0, end));
+        skippingLine = false;
+    }
+    if (partial.size() > kLineLimit) {
+        if (!skippingLine)
+            Error("a line of more than " + std::to_string(kLineLimit) + " characters is no command: skipped");
+        skippingLine = true;
+        partial.clear();
+    }
 }
 
 bool TCommandLineDebugger::RunPending()
@@ -160,7 +190,13 @@ bool TCommandLineDebugger::Execute(const std::string& line)
         const TDebugView view = command == "stack" ? TDebugView::Stack
                                 : command == "statics" ? TDebugView::Statics : TDebugView::Memory;
         try {
-            for (const std::string& text : DebugViewLines(view, *comm, linker, session.CurrentPc()))
+            const TDeadline deadline(SystemClock(), kViewLimit, EError(IDE, 22));
+            std::vector<std::string> lines;
+            {
+                const TSXComm::Within within(*comm, deadline);
+                lines = DebugViewLines(view, *comm, linker, session.CurrentPc());
+            }
+            for (const std::string& text : lines)
                 std::puts(text.c_str());
         } catch (const EError& error) {
             error.ReportError();
@@ -175,9 +211,11 @@ bool TCommandLineDebugger::Execute(const std::string& line)
 void TCommandLineDebugger::Break(const std::string& argument)
 {
     const auto colon = argument.rfind(':');
-    char* end = nullptr;
-    const long line = colon == std::string::npos ? 0 : std::strtol(argument.c_str() + colon + 1, &end, 10);
-    if (colon == std::string::npos || colon == 0 || line <= 0 || line > 65535 || *end != '\0') {
+    const std::string number = colon == std::string::npos ? std::string() : argument.substr(colon + 1);
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    // Any count of digits is a line; one past every file's end is as good as any larger.
+    const long line = digits && number.size() <= 9 ? std::strtol(number.c_str(), nullptr, 10) : digits ? LONG_MAX : 0;
+    if (colon == std::string::npos || colon == 0 || line <= 0) {
         Error("break needs FILE:LINE ('" + argument + "')");
         return;
     }
@@ -185,6 +223,16 @@ void TCommandLineDebugger::Break(const std::string& argument)
     const std::string path = SourceFor(file);
     if (path.empty()) {
         Error("break: no class of the program comes from '" + file + "'");
+        return;
+    }
+    const long lines = LineCount(path);
+    if (lines >= 0 && line > lines) {
+        Error("break: line " + number + " is past the end of " + FileName(path) + " (" + std::to_string(lines) +
+              " lines)");
+        return;
+    }
+    if (lines < 0 && line > 65535) {   // a file that could not be counted, and no line of one
+        Error("break: line " + number + " is past the end of " + FileName(path));
         return;
     }
     const std::vector<TBreakpoint> before = session.Breakpoints();

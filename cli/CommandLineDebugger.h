@@ -75,6 +75,7 @@ private:
 
     int input = -1;
     bool inputEnded = false;
+    bool skippingLine = false;   // the rest of an overlong line is dropped
     std::string partial;
     std::deque<std::string> pending;
 };

@@ -42,7 +42,8 @@ const std::string kDebugUsage = std::string(
     "\n"
     "Exit status: 0 after quit or the program's end, 1 after an uncaught exception (its\n"
     "class, source file and line on stderr), 2 on any other error (its catalogue line on\n"
-    "stderr), Ctrl+C included.\n";
+    "stderr), Ctrl+C included. A fault of the line (bytes no module sends, an answer that\n"
+    "does not come or does not add up) ends the session with 2 at once.\n";
 
 } // namespace
 
@@ -55,7 +56,9 @@ int DebugCommand(const Arguments& args)
     InterruptGuard interrupt;
     try {
         PrepareSimulatedBoard(arguments);
-        const TCommOptions commOptions = PrepareDeviceOptions(arguments, false);
+        TCommOptions commOptions = PrepareDeviceOptions(arguments, false);
+        // A script must not read a wrong answer as right: a fault of the line ends it.
+        commOptions.strictLine = true;
 
         CVOKLinker linker;
         linker.Link(arguments.mainClass, WithClassLibrary(arguments.classPath));

@@ -4,6 +4,7 @@
 #include "EError.h"
 #include "FormatText.h"
 #include "FrameWalk.h"
+#include "ModuleProtocol.h"
 #include "Status.h"
 #include "TDebugMethod.h"
 #include "TDebugStatic.h"
@@ -85,6 +86,10 @@ void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker, con
         return;
     int a = 0, b = 0, c = 0;
     newLink->ReadConfig(a, b, c);
+    // Word A is the module's memory: the statics at its top lie above the image, or the
+    // answer is no answer (a lie would show as negative figures and unreadable statics).
+    if (StaticAreaAddress(a, newLinker->StaticFieldCount()) < newLinker->StackBase())
+        throw EError(IDE, 10, static_cast<int>(ModuleProtocol::Acknowledgement(ModuleProtocol::kComQueryConfig)));
     try {
         // The memory figures may be asked for before the first refresh.
         heap.Attach(newLink);
@@ -150,9 +155,12 @@ void TDataView::ReadModule()
     // it, so a failed read leaves them as they were. (The heap holds only a cache.)
     TStackAnswer answer;
     link->ReadStack(answer);
+    // The stack grows up from the image and never into the statics.
+    if (answer.words[0] > HeapTop())
+        throw EError(IDE, 15);
     heap.Attach(link);
     stack.SetBase(stackBase);
-    stack.Fill(answer);
+    stack.Fill(answer);   // refuses an answer that does not add up, the old stack kept
 }
 
 void TDataView::TraceStack() const
@@ -227,6 +235,16 @@ int TDataView::HeapTop() const
     return StaticAreaAddress(totalMemory, CheckedLinker().StaticFieldCount());
 }
 
+int TDataView::HeapSize()
+{
+    const int size = heap.HeapSize(HeapTop());
+    // Between the stack's top and the statics, or the memory answer that said so lies.
+    const int pointer = heap.HeapPointer();
+    if (pointer > HeapTop() || pointer < stack.Base() + stack.FirstWord())
+        throw EError(IDE, 10, static_cast<int>(ModuleProtocol::Acknowledgement(ModuleProtocol::kComQueryHeap)));
+    return size;
+}
+
 TMemoryUsage TDataView::MemoryUsage()
 {
     const CVOKLinker& l = CheckedLinker();
@@ -236,7 +254,7 @@ TMemoryUsage TDataView::MemoryUsage()
     usage.strings = l.StringsSize();
     usage.statics = l.StaticSize();
     usage.stack = stack.Depth();
-    usage.heap = heap.HeapSize(HeapTop());
+    usage.heap = HeapSize();
     usage.used = usage.code + usage.strings + usage.statics + usage.stack + usage.heap;
     usage.free = usage.total - usage.used;
     for (int i = 0; i < l.ClassCount(); ++i)
@@ -249,7 +267,7 @@ TMemoryBars TDataView::MemoryBars(int barWidth)
     TMemoryBars bars;
     bars.memorySize = totalMemory - stackBase;
     bars.stackSize = stack.Depth();
-    bars.heapSize = heap.HeapSize(HeapTop());
+    bars.heapSize = HeapSize();
     if (options.debugDataView)
         DebugMessage("sp = %d hp = %d memSize = %d", bars.stackSize, bars.heapSize, bars.memorySize);
     bars.stackText = "Stack: " + std::to_string(bars.stackSize);

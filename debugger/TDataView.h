@@ -3,6 +3,12 @@
 // the memory figures. The Qt window and brelk debug show it; both call Refresh after
 // every stop and Expand when the user opens a line.
 //
+// Answers that cannot be right are the module's bad answers, never shown as facts: a
+// memory size whose statics would overlap the image (IDE-10, $88, refused by
+// SetConnection), a stack that reaches into the statics or whose words do not fit its
+// bytes (IDE-15), a heap pointer outside the room between the stack and the statics
+// (IDE-10, $89, when the figures are asked for).
+//
 // Refresh reads the stack and the heap pointer first; when either read fails the trees
 // stay as they were and the error reaches the caller. Errors met while the frames are
 // walked are reported (ReportError) and end the walk; the frames found before stay,
@@ -120,6 +126,8 @@ private:
     void AddFrames(int javaPc);
     const CVOKLinker& CheckedLinker() const;
     int HeapTop() const;
+    // The heap's bytes; IDE-10 when the module's heap pointer lies outside its room.
+    int HeapSize();
 
     TDebugOptions options;
     std::unique_ptr<IModuleLink> ownedLink;

@@ -1,6 +1,7 @@
 #include "TJVMHeap.h"
 
 #include "EError.h"
+#include "ModuleProtocol.h"
 
 #include <algorithm>
 
@@ -42,14 +43,14 @@ const TMemoryBlock* TJVMHeap::Find(int address, int length) const
 
 std::uint8_t TJVMHeap::ByteAt(int address)
 {
+    if (address < 0 || address >= kAddressSpace)
+        throw EError(IDE, 10, static_cast<int>(ModuleProtocol::Acknowledgement(ModuleProtocol::kComQueryHeap)));
     const TMemoryBlock* block = Find(address, 1);
     if (!block) {
         // The window stays inside the 16-bit address space the request can name.
         const int start = std::clamp(address - kWindowLead, 0, kAddressSpace - kWindowLength);
         Fetch(start, kWindowLength);
         block = Find(address, 1);
-        if (!block)
-            throw EError(IDE, 1, kOutsideMemory);
     }
     return block->data[static_cast<std::size_t>(address - block->address)];
 }

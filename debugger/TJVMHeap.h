@@ -6,8 +6,10 @@
 // for the views first opened, stay. Every memory answer refreshes the heap pointer.
 //
 // Reads fail only by EError from the memory interface; a failed read adds nothing.
-// Windows never reach below address 0 or above 0xFFFF; a byte outside them, or a read
-// without a memory attached, is IDE-1. One thread at a time.
+// Windows never reach below address 0 or above 0xFFFF. Addresses come from the module's
+// own words (a reference, a count), so one outside that space is a bad answer of the
+// module: IDE-10 naming the memory answer ($89). A read without a memory attached is
+// ours: IDE-1. One thread at a time.
 #pragma once
 
 #include "IModuleLink.h"
@@ -27,8 +29,8 @@ public:
     static constexpr int kMaxBlocks = 50;
     static constexpr int kWindowLength = 20;
     static constexpr int kWindowLead = 5;     // bytes read before the one asked for
-    // Internal error numbers: nothing attached; an address no window can hold.
-    static constexpr int kNoMemory = 97, kOutsideMemory = 96;
+    // Internal error number: nothing attached.
+    static constexpr int kNoMemory = 97;
 
     virtual ~TJVMHeap() = default;
 

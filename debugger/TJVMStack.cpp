@@ -17,6 +17,11 @@ void TJVMStack::SetWords(int first, int framePointerAddress, int methodRecord)
 
 void TJVMStack::Fill(const TStackAnswer& answer)
 {
+    // The bytes end at sp (the newest of a deeper stack), and the current frame lies in them.
+    const int length = static_cast<int>(answer.bytes.size());
+    const int sp = answer.words[0] - base, fp = answer.words[1] - base;
+    if (sp < length || fp < sp - length || fp >= sp)
+        throw EError(IDE, 15);
     SetBytes(answer.bytes);
     SetWords(answer.words[0], answer.words[1], answer.words[2]);
 }
@@ -25,7 +30,7 @@ std::uint8_t TJVMStack::ByteAt(int offset) const
 {
     const int index = offset - Origin();
     if (index < 0 || index >= Length())
-        throw EError(IDE, 1, kOutsideStack);
+        throw EError(IDE, 15);
     return data[static_cast<std::size_t>(index)];
 }
 

@@ -4,9 +4,12 @@
 // pointer, and the bytes end there: a stack deeper than an answer holds comes as its
 // newest bytes, which then start at Origin() instead of 0.
 //
-// The base must be set before the words (they are stored relative to it). Reading
-// outside the bytes is IDE-1 (98): a frame reference the block does not hold, never an
-// out-of-bounds read. Plain data; one thread at a time.
+// The base must be set before the words (they are stored relative to it). The bytes and
+// words come from the module, so whatever does not add up is the module's fault, never
+// ours: an answer whose words do not fit its bytes (sp below the base or short of the
+// bytes, the frame pointer outside them) is refused by Fill, and reading outside the
+// bytes (a frame reference the block does not hold) is IDE-15, never an out-of-bounds
+// read. Plain data; one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +20,6 @@ struct TStackAnswer;
 
 class TJVMStack {
 public:
-    // The internal error number of a reference outside the received bytes.
-    static constexpr int kOutsideStack = 98;
-
     virtual ~TJVMStack() = default;
 
     void SetBase(int value) { base = value; }
@@ -28,7 +28,8 @@ public:
     void SetBytes(std::span<const std::uint8_t> bytes);
     // The three head words in the order they came; the first two lose the base.
     void SetWords(int first, int framePointerAddress, int methodRecord);
-    // Bytes and words of one stack answer (the base set before).
+    // Bytes and words of one stack answer (the base set before); IDE-15, the stack left as
+    // it was, when they do not fit together.
     void Fill(const TStackAnswer& answer);
 
     int FirstWord() const { return firstWord; }
@@ -42,9 +43,9 @@ public:
     int Length() const { return static_cast<int>(data.size()); }
     std::span<const std::uint8_t> Bytes() const { return data; }
 
-    // The byte at this offset from the base; IDE-1 (98) outside the bytes held.
+    // The byte at this offset from the base; IDE-15 outside the bytes held.
     std::uint8_t ByteAt(int offset) const;
-    // The 16-bit word stored high byte first there (unsigned); IDE-1 (98) outside.
+    // The 16-bit word stored high byte first there (unsigned); IDE-15 outside.
     int WordAt(int offset) const;
 
 private:

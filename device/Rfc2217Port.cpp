@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -186,8 +187,9 @@ void Rfc2217Port::Pump()
     if (fd < 0 || peerClosed)
         return;
     std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    while (received.size() < kReceiveCap) {
+        const std::size_t room = std::min(sizeof buffer, kReceiveCap - received.size());
+        const ssize_t n = ::recv(fd, buffer, room, MSG_DONTWAIT);
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i)
                 Decode(buffer[i]);
@@ -275,7 +277,8 @@ std::size_t Rfc2217Port::BytesWaiting()
 
 std::uint8_t Rfc2217Port::ReadByte()
 {
-    Pump();
+    if (received.empty())
+        Pump();
     if (received.empty())
         throw EError(IDE, 8, fd < 0 ? EBADF : peerClosed ? ECONNRESET : EAGAIN);
     const std::uint8_t byte = received.front();

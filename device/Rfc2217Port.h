@@ -5,6 +5,10 @@
 // mask is sent with every RTS change, which makes the server report the lines at
 // once). Connecting gives up after 3000 ms (IDE-6). A connection the server closed
 // reads nothing more; writes to it fail with IDE-7.
+//
+// At most kReceiveCap received bytes wait here; the rest stays with the network, whose
+// flow control holds the server back, so a module that sends without end costs a bounded
+// buffer (its operation ends by its own deadline, TSXComm.h), and nothing is lost.
 #pragma once
 
 #include "TSerialPort.h"
@@ -40,6 +44,8 @@ public:
     static constexpr std::uint8_t kControlNoFlow = 1, kControlDtrOn = 8, kControlDtrOff = 9,
                                   kControlRtsOn = 11, kControlRtsOff = 12;
     static constexpr std::uint8_t kModemDsr = 0x20;
+    // Far more than a module sends unasked at the cable's speed while the PC looks away.
+    static constexpr std::size_t kReceiveCap = 64 * 1024;
 
 private:
     void Connect(const std::string& host, const std::string& service);

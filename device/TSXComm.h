@@ -5,14 +5,27 @@
 // detached; everything else runs on the UI thread. Every operation blocks its caller
 // until done and reports failure only by throwing EError; none runs an event loop.
 //
-// Time limits (ms), measured on the clock given at construction:
+// Time limits (ms), measured on the clock given at construction. Each operation as a
+// whole ends within its limit (plus a slice of a wait) whatever the module sends: the
+// limits are deadlines (TDeadline.h), looked at before every byte read, not only while
+// the line is silent.
 //   ReadByte            its caller's limit for the echoes together, then again for the byte
 //   WaitAcknowledge     5000 for commands, 2000 per image block, 20000 for step and stop,
 //                       each byte read with a 5000 limit of its own
-//   ReceivePacket       1000 per byte and 2000 per packet; 5000 and 6000 while running
-//   Reset               10000 per byte, 10000 to see the start byte after the DTR pulse
+//   ReceivePacket       1000 per byte and 2000 for the answer, packets dropped on the way
+//                       included; 5000 and 6000 while running. More than kMaxDiscarded
+//                       packets before the answer is IDE-10.
+//   Reset               10000 to see the start byte after the DTR pulse, then 10000 for the
+//                       rest of the start-up (IDE-43 when bytes came but not those, IDE-22
+//                       when none came); before the pulse, a line out of step (a new contact,
+//                       a failed operation) is drained until quiet for kQuietMs, at most
+//                       kResynchroniseMs (a line without a cable is only drained), so that
+//                       bytes of an earlier exchange cannot pass for the start-up's
 //   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
 //   a write             4000 without progress (the port's)
+// Buffers: a packet at most its capacity (IDE-11), a module message kMessageCapacity
+// bytes, the port's own buffer its cap (Rfc2217Port.h); nothing received grows without
+// bound.
 // Echoes: the cable returns every byte written. Where each echo enters the received
 // stream, and how it is told from the module's bytes, is EchoFilter's contract: every
 // byte read from the port, by an operation or by the receive event, passes through it,
@@ -24,8 +37,9 @@
 // long as the object and survives errors; opening a port starts it afresh, since no
 // echo of another line can arrive there.
 //
-// An uncaught exception (message type 4) ends debugging, and ending debugging destroys
-// this object. So the message only marks the end: the rest of its chunk is dropped, a
+// An uncaught exception (message type 4) ends debugging, also one whose class or place
+// cannot be resolved (IDE-42 then): the program is over either way. Ending debugging
+// destroys this object. So the message only marks the end: the rest of its chunk is dropped, a
 // waiting operation gives up with IDE-28 (reported by its caller instead of by the
 // message), and the host's EndDebug runs as the last act of the outermost operation.
 // The end of the test mode (type 2, 5 or 4 with testMode set) is handled alike, except
@@ -34,11 +48,19 @@
 //
 // What to trace, whether echoes are expected and whether this is the test mode the
 // connection is told by its owner (TCommOptions), at construction or with SetOptions.
+//
+// A strict line (the test mode, or strictLine for a debugger driven by a script) must
+// never let a wrong answer pass for a right one: bytes no module sends (outside a message,
+// a message of no known type or of the wrong length, one that carries nothing, one that
+// stalls half-way) end the run or the debugging with IDE-10, and so does, in a debugging,
+// any operation that fails. From then on nothing more is sent: the error ends every
+// later operation at once.
 #pragma once
 
 #include "EchoFilter.h"
 #include "ITSXCommHost.h"
 #include "TClock.h"
+#include "TDeadline.h"
 #include "TDebugPort.h"
 
 #include <array>
@@ -63,6 +85,7 @@ struct TCommOptions {
     int debugComLevel = 0;           // serial traces: 1 operations, 2 received bytes, 3 every byte
     bool debugIgnoreEchoes = false;  // the line returns no echoes
     bool testMode = false;           // the program's end ends the application
+    bool strictLine = false;         // debugging that a fault of the line ends (see above)
 };
 
 // The stack answer: the stack bytes and the three words, in the order they came.
@@ -77,6 +100,10 @@ public:
     static constexpr int kMessageCapacity = 3048;
     static constexpr int kTerminalQueueSize = 500;
     static constexpr int kMaxBreakpoints = 126;
+    // Packets dropped before an answer ("Discarding packet") before the answer is IDE-10.
+    static constexpr int kMaxDiscarded = 16;
+    static constexpr std::chrono::milliseconds kQuietMs{50};
+    static constexpr std::chrono::milliseconds kResynchroniseMs{500};
 
     // Uses the port, never owns it; does not open it. host may be null (nobody to tell).
     explicit TSXComm(TDebugPort& port, ITSXCommHost* host = nullptr, TClock& clock = SystemClock(),
@@ -88,6 +115,19 @@ public:
 
     const TCommOptions& Options() const { return options; }
     void SetOptions(const TCommOptions& value) { options = value; }
+
+    // While one lives, every wait of the connection ends by the deadline, with its error.
+    // Nested ones: the earliest holds. The deadline must outlive it.
+    class Within {
+    public:
+        Within(TSXComm& comm, const TDeadline& deadline);
+        ~Within();
+        Within(const Within&) = delete;
+        Within& operator=(const Within&) = delete;
+
+    private:
+        TSXComm& comm;
+    };
 
     // Transport
     bool BytesWaiting();
@@ -104,10 +144,12 @@ public:
     void ProcessReceivedData(std::span<const std::uint8_t> chunk, const CVOKLinker* linker);
     // Module bytes read from the port and not yet handled.
     bool HasReceivedBytes() const { return echoes.HasModuleByte(); }
-    // For the receive loop of the test mode when nothing arrives: a module sends each
+    // For the receive loop of a strict line when nothing arrives: a module sends each
     // message at once, so one begun and silent for seconds lost its closing flag on the
     // line; the run ends with IDE-10 instead of waiting for ever.
     void CheckStalledMessage();
+    // The error that marked a strict line as faulty, if any: nothing more is sent.
+    const std::optional<EError>& LineFault() const { return lineFault; }
     static constexpr std::chrono::milliseconds kMessageStall{3000};
 
     // Commands
@@ -152,24 +194,35 @@ public:
 private:
     class Operation;
     class WaitScope;
+    class DiscoveryScope;
 
-    // Waits for a received byte: IDE-22 once more than limitMs have passed since start
-    // (or more than outerLimitMs since outerStart, when that is not negative).
-    void WaitForByte(TClock::time_point start, int limitMs, TClock::time_point outerStart = {},
-                     int outerLimitMs = -1);
-    // One bounded wait on the port within those limits (IDE-22 when they have passed).
-    void WaitSlice(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs);
-    std::uint8_t ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs);
+    // Waits for a received byte: IDE-22 once more than limitMs have passed since start;
+    // a deadline's error once it has passed.
+    void WaitForByte(TClock::time_point start, int limitMs);
+    // One bounded wait on the port within those limits.
+    void WaitSlice(TClock::time_point start, int limitMs);
+    // Throws the error of the first deadline that has passed.
+    void CheckDeadlines() const;
+    long long DeadlineLeftMs() const;
     const CVOKLinker* MainLinker() const;
     std::size_t ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& discarded);
     void WriteBytes(std::span<const std::uint8_t> bytes);
     // Takes what the port holds into the echo filter; true when a module byte waits.
     bool DrainPort();
+    // Reads the start-up bytes after the DTR pulse (Reset's steps 3 to 5).
+    void AwaitStartUp(bool runOnly);
+    // Drops what arrives until the line has been quiet for kQuietMs (kResynchroniseMs at
+    // most) and starts the transport afresh.
+    void Resynchronise();
     std::size_t ParseMessage(std::span<const std::uint8_t> chunk, std::size_t pos, const CVOKLinker* linker);
     void HandleUncaughtException(const CVOKLinker* linker);
     void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
     void ResetIdentification();
+    // The outermost operation ended by an error: the line is out of step, and on a strict
+    // debugging line the debugging ends.
+    void OperationFailed();
+    bool Strict() const { return options.testMode || options.strictLine; }
     // Waits for a cable to settle; a line without one (TSerialPort::WithoutCable) does not.
     void Pause(int ms);
     void FinishOuterOperation();
@@ -210,14 +263,21 @@ private:
     enum class PendingEnd { None, EndDebug, TestMode, TestModeFailure };
     int operationDepth = 0;
     int waitDepth = 0;
+    int discoveryDepth = 0;
+    bool outOfStep = false;
+    std::vector<const TDeadline*> deadlines;
+    std::optional<EError> lineFault;
     PendingEnd pendingEnd = PendingEnd::None;
     bool pendingHasException = false;
     TUncaughtException pendingException;
     std::optional<EError> pendingError;
-    // In the test mode bytes no module sends mean a corrupt line: the run ends with IDE-10.
+    // On a strict line bytes no module sends mean a corrupt line: the run or the debugging
+    // ends with IDE-10.
     void LineCorrupt(std::uint8_t byte);
     void FailTestMode(const EError& error);
     bool MessageHasItsLength() const;
+    // A wait in progress gives up with the pending end's error, which its caller reports.
+    bool WaitWillThrow() const;
 };
 
 // The main window's receive event: traces the chunk at debugComLevel 1 and 2 and hands

@@ -12,6 +12,7 @@
 #include "VokImageFormat.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace std::chrono;
@@ -47,6 +48,7 @@ void TSXComm::SetRunning(bool value)
 
 void TSXComm::SendCommand(std::uint8_t command)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("TSXComm::SendCommand(%d)", command);
     SendByte(command);
@@ -63,24 +65,43 @@ void TSXComm::SendSimpleCommand(std::uint8_t command)
 
 void TSXComm::Reset(bool runOnly)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("Resetting");
+    if (lineFault)
+        throw *lineFault;   // a faulty line is sent nothing, not even a reset
+    if (outOfStep)
+        Resynchronise();
     port.SetDtr(true);
     Pause(2);
     port.SetDtr(false);
+    AwaitStartUp(runOnly);
+}
 
-    const TClock::time_point start = clock.Now();
-    std::uint8_t byte = 0;
-    while (duration_cast<milliseconds>(clock.Now() - start).count() <= 10000) {
-        byte = ReadByte(10000);
-        if (byte == kComStartLoad)
-            break;
-    }
-    if (byte != kComStartLoad) {
-        if (Traces(1))
-            DebugMessage("Incorrect response after reset");
-        throw EError(IDE, 43);
-    }
+void TSXComm::AwaitStartUp(bool runOnly)
+{
+    // Each stage has its 10 s however the module fills them: a module that talks without
+    // end is cut off as one that is silent, IDE-43 for the one, IDE-22 for the other.
+    bool heard = false;
+    const auto stage = [&](const std::function<bool(std::uint8_t)>& done) {
+        const TDeadline deadline(clock, milliseconds(10000), EError(IDE, 43));
+        const Within within(*this, deadline);
+        try {
+            for (;;) {
+                const std::uint8_t byte = ReadByte(10000);
+                heard = true;
+                if (done(byte))
+                    return;
+            }
+        } catch (const EError& e) {
+            if (!e.Is(IDE, 43))
+                throw;
+            if (Traces(1))
+                DebugMessage("Incorrect response after reset");
+            throw heard ? e : EError(IDE, 22);
+        }
+    };
+    stage([](std::uint8_t byte) { return byte == kComStartLoad; });
     if (Traces(3))
         DebugMessage("Got kComStartLoad");
 
@@ -89,21 +110,21 @@ void TSXComm::Reset(bool runOnly)
         AnswerLastEcho();
     }
     bool requestBack = false, started = false;
-    while (runOnly || !(requestBack && started)) {
-        byte = ReadByte(10000);
+    heard = false;
+    stage([&](std::uint8_t byte) {
+        // With run only, a debug request that happens to arrive is of no interest.
         if (byte == kComDebugRequest) {
             requestBack = true;
-            continue;
+        } else {
+            versionText = HexByte(byte);
+            if ((byte & kEndLoadMask) != kComEndLoad)
+                throw EError(IDE, 52, static_cast<int>(byte));
+            started = true;
+            if (Traces(3))
+                DebugMessage("Got kComEndLoad");
         }
-        versionText = HexByte(byte);
-        if ((byte & kEndLoadMask) != kComEndLoad)
-            throw EError(IDE, 52, static_cast<int>(byte));
-        started = true;
-        if (Traces(3))
-            DebugMessage("Got kComEndLoad");
-        if (runOnly)
-            return;
-    }
+        return started && (runOnly || requestBack);
+    });
 }
 
 void TSXComm::Step()
@@ -130,6 +151,7 @@ void TSXComm::Stop()
 
 void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("TSXComm::QueryStatus");
     SendCommand(kComQueryStatus);
@@ -148,6 +170,7 @@ void TSXComm::QueryStatus(int& pc, int& activity, int& opcode)
 
 void TSXComm::QueryConfig(int& a, int& b, int& c)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("TSXComm::QueryConfig");
     SendCommand(kComQueryConfig);
@@ -166,6 +189,7 @@ void TSXComm::QueryConfig(int& a, int& b, int& c)
 
 void TSXComm::QueryStack(TStackAnswer& stack)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("TSXComm::QueryStack");
     SendCommand(kComQueryStack);
@@ -184,6 +208,7 @@ void TSXComm::QueryStack(TStackAnswer& stack)
 
 void TSXComm::QueryHeap(int address, int length, int& heapPointer, std::uint8_t* destination)
 {
+    Operation operation(*this);
     if (Traces(1))
         DebugMessage("TSXComm::QueryHeap");
     if (length < 0 || length > 0xFFFF)
@@ -272,6 +297,7 @@ void TSXComm::QueueTerminalChar(char c)
 
 void TSXComm::SendTerminalChar()
 {
+    Operation operation(*this);
     if (terminalQueue.empty()) {
         SendByte(kComTerminalEmpty);
         return;
@@ -283,14 +309,14 @@ void TSXComm::SendTerminalChar()
 
 void TSXComm::HandleMessage(const CVOKLinker* linker)
 {
-    // A bare flag carries no type: nothing to do (no module sends one: in the test mode the
+    // A bare flag carries no type: nothing to do (no module sends one: on a strict line the
     // line is corrupt).
     if (messageLength == 0) {
-        if (options.testMode)
+        if (Strict())
             LineCorrupt(kFlag);
         return;
     }
-    if (options.testMode && !MessageHasItsLength())
+    if (Strict() && !MessageHasItsLength())
         LineCorrupt(messageBuffer[0]);
     switch (messageBuffer[0]) {
     case kMessageNone:
@@ -364,8 +390,16 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
             throw EError(IDE, 42, classOffset);
         return;
     }
-    if (!resolved)
-        throw EError(IDE, 42, classOffset);
+    if (!resolved) {
+        // Over as well: debugging ends, with what is known of the exception, and the error
+        // is told once (by the waiting operation's caller inside a wait).
+        const EError error(IDE, 42, classOffset);
+        pendingEnd = PendingEnd::EndDebug;
+        pendingHasException = true;
+        pendingException = exception;
+        pendingError = error;
+        throw error;
+    }
     // Inside a wait the waiting operation gives up with this error, and its caller
     // reports it; reported here too it would show twice.
     if (waitDepth == 0)
@@ -413,11 +447,13 @@ void TSXComm::HandleRefusal(const CVOKLinker* linker)
 bool TSXComm::MessageHasItsLength() const
 {
     switch (messageBuffer[0]) {
-    case kMessageNone:
+    // A message that carries nothing is what a stop hit by the line looks like (02 turned
+    // 00 or 03): no module sends one, and taking it for nothing would wait for ever.
+    case kMessageNone: return false;
     case kMessageStopped:
     case kMessageStoppedToo: return messageLength == 1;
     case kMessageOpcode: return messageLength == 2;
-    case kMessageText: return true;
+    case kMessageText: return messageLength > 1;
     case kMessageUncaught: return messageLength == 5;
     case kMessageRefused: return messageLength >= 3;
     default: return false;   // no module sends another type
@@ -433,6 +469,13 @@ void TSXComm::FailTestMode(const EError& error)
 void TSXComm::LineCorrupt(std::uint8_t byte)
 {
     const EError error(IDE, 10, static_cast<int>(byte));
-    FailTestMode(error);
+    lineFault = error;
+    if (options.testMode) {
+        FailTestMode(error);
+    } else {
+        pendingEnd = PendingEnd::EndDebug;
+        pendingHasException = false;
+        pendingError = error;
+    }
     throw error;
 }

@@ -1,6 +1,7 @@
 // TSXComm, discovery: is there a module on this port (loopback, reset, echo, status),
 // the search over the known ports, and opening the connection.
 #include "TSXComm.h"
+#include "TSXCommOperation.h"
 
 #include "EError.h"
 #include "ModuleProtocol.h"
@@ -35,6 +36,7 @@ void TSXComm::ResetIdentification()
 
 void TSXComm::DetectDevice()
 {
+    const DiscoveryScope discovery(*this);
     ClosePortOnExit closer(port);
     ResetIdentification();
     if (!port.IsOpen()) {
@@ -42,6 +44,9 @@ void TSXComm::DetectDevice()
         ResetTransport();
     }
     DrainAndDiscard();
+    // A new contact: the line may still carry an earlier exchange (a download that failed,
+    // another program's), which the reset must not take for the start-up.
+    outOfStep = true;
 
     port.SetRts(true);
     Pause(200);
@@ -83,6 +88,7 @@ void TSXComm::DetectDevice()
 
 bool TSXComm::TestPort(const std::string& name)
 {
+    const DiscoveryScope discovery(*this);
     port.SelectPort(name);
     if (Traces(1))
         DebugMessage("Testing port: %s", name.c_str());
@@ -123,6 +129,7 @@ bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
 
 void TSXComm::OpenConnection(const TPortChoice& choice)
 {
+    const DiscoveryScope discovery(*this);
     if (port.IsOpen())
         port.Close();
     if (!choice.port.empty()) {

@@ -1,8 +1,11 @@
-// The bookkeeping of TSXComm's nesting: which public operation is the outermost, and
-// whether a wait is running. Private to device/.
+// The bookkeeping of TSXComm's nesting: which public operation is the outermost, whether
+// it ended by an error, whether a wait is running, and whether the port search is on.
+// Private to device/.
 #pragma once
 
 #include "TSXComm.h"
+
+#include <exception>
 
 // Declared first in an operation's body, so that it is destroyed last. When the
 // outermost operation ends (normally or by an error), a debugging or test-mode end the
@@ -10,17 +13,21 @@
 // touched after this destructor.
 class TSXComm::Operation {
 public:
-    explicit Operation(TSXComm& c) : comm(c) { ++comm.operationDepth; }
+    explicit Operation(TSXComm& c) : comm(c), exceptions(std::uncaught_exceptions()) { ++comm.operationDepth; }
     ~Operation()
     {
-        if (--comm.operationDepth == 0)
-            comm.FinishOuterOperation();
+        if (--comm.operationDepth != 0)
+            return;
+        if (std::uncaught_exceptions() > exceptions)
+            comm.OperationFailed();
+        comm.FinishOuterOperation();
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
 
 private:
     TSXComm& comm;
+    int exceptions;
 };
 
 class TSXComm::WaitScope {
@@ -29,6 +36,18 @@ public:
     ~WaitScope() { --comm.waitDepth; }
     WaitScope(const WaitScope&) = delete;
     WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    TSXComm& comm;
+};
+
+// The port search tries ports that may hold no module: its failures end no debugging.
+class TSXComm::DiscoveryScope {
+public:
+    explicit DiscoveryScope(TSXComm& c) : comm(c) { ++comm.discoveryDepth; }
+    ~DiscoveryScope() { --comm.discoveryDepth; }
+    DiscoveryScope(const DiscoveryScope&) = delete;
+    DiscoveryScope& operator=(const DiscoveryScope&) = delete;
 
 private:
     TSXComm& comm;

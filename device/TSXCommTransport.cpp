@@ -7,9 +7,10 @@
 #include "ModuleProtocol.h"
 #include "Status.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <limits>
 #include <vector>
 
 using namespace std::chrono;
@@ -83,8 +84,9 @@ void TSXComm::ReadPortByte()
 
 void TSXComm::DrainAndDiscard()
 {
-    // A failed read ends the draining: a port that keeps failing must not hold us here.
-    while (port.BytesWaiting() > 0) {
+    // What waits now, no more: a module that sends without end must not hold us here. A
+    // failed read ends it too: a port that keeps failing must not either.
+    for (std::size_t n = port.BytesWaiting(); n > 0 && port.BytesWaiting() > 0; --n) {
         try {
             ReadPortByte();
         } catch (const EError&) {
@@ -94,8 +96,36 @@ void TSXComm::DrainAndDiscard()
     echoes.DiscardModuleBytes();
 }
 
+void TSXComm::Resynchronise()
+{
+    if (Traces(1))
+        DebugMessage("Waiting for the line to be quiet");
+    const TDeadline limit(clock, kResynchroniseMs, EError(IDE, 22));
+    TClock::time_point quietSince = clock.Now();
+    // A line without a cable holds nothing on its way: what it has is there to drain.
+    if (port.WithoutCable())
+        DrainAndDiscard();
+    while (!port.WithoutCable() && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
+        if (port.BytesWaiting() > 0) {
+            DrainAndDiscard();
+            quietSince = clock.Now();
+            continue;
+        }
+        const auto wait = std::min(kQuietMs - duration_cast<milliseconds>(clock.Now() - quietSince),
+                                   milliseconds(limit.LeftMs() + 1));
+        if (!port.WaitReadable(wait) && (!port.IsOpen() || port.Gone()))
+            break;   // nothing will arrive: as quiet as it gets
+    }
+    // Whatever the line held belonged to an earlier exchange: its echoes, its messages.
+    ResetTransport();
+    outOfStep = false;
+}
+
 void TSXComm::WriteBytes(std::span<const std::uint8_t> bytes)
 {
+    // A strict line found faulty hears nothing more from us.
+    if (lineFault)
+        throw *lineFault;
     const std::size_t ahead = port.Write(bytes);
     // With echoes ignored they are read as the module's bytes.
     if (!options.debugIgnoreEchoes)
@@ -121,21 +151,46 @@ void TSXComm::TransmitPacket(std::span<const std::uint8_t> data)
     WriteBytes(escaped);
 }
 
-void TSXComm::WaitForByte(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs)
+TSXComm::Within::Within(TSXComm& c, const TDeadline& deadline) : comm(c)
 {
-    while (!BytesWaiting())
-        WaitSlice(start, limitMs, outerStart, outerLimitMs);
+    comm.deadlines.push_back(&deadline);
 }
 
-void TSXComm::WaitSlice(TClock::time_point start, int limitMs, TClock::time_point outerStart, int outerLimitMs)
+TSXComm::Within::~Within()
+{
+    comm.deadlines.pop_back();
+}
+
+void TSXComm::CheckDeadlines() const
+{
+    for (const TDeadline* d : deadlines)
+        d->Check();
+}
+
+long long TSXComm::DeadlineLeftMs() const
+{
+    long long left = std::numeric_limits<long long>::max();
+    for (const TDeadline* d : deadlines)
+        left = std::min(left, d->LeftMs());
+    return left;
+}
+
+void TSXComm::WaitForByte(TClock::time_point start, int limitMs)
+{
+    CheckDeadlines();
+    while (!BytesWaiting())
+        WaitSlice(start, limitMs);
+}
+
+void TSXComm::WaitSlice(TClock::time_point start, int limitMs)
 {
     if (host && host->HasLinkWorker())
         host->CheckCancel();
+    CheckDeadlines();
     long long left = limitMs - MillisecondsSince(clock, start);
-    if (outerLimitMs >= 0)
-        left = std::min(left, outerLimitMs - MillisecondsSince(clock, outerStart));
     if (left < 0)
         throw EError(IDE, 22);
+    left = std::min(left, DeadlineLeftMs());
     const milliseconds slice(std::min<long long>(left + 1, kWaitSliceMs));
     if (!port.WaitReadable(slice)) {
         if (!port.IsOpen())
@@ -145,8 +200,10 @@ void TSXComm::WaitSlice(TClock::time_point start, int limitMs, TClock::time_poin
     }
 }
 
-std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart, int outerLimitMs)
+std::uint8_t TSXComm::ReadByte(int limitMs)
 {
+    // The deadlines first: a module that never stops sending must not keep us here.
+    CheckDeadlines();
     // The limit covers the echoes still to come, then starts again for the byte itself.
     TClock::time_point start = clock.Now();
     bool echoesSeen = echoes.PendingEchoes() == 0;
@@ -155,14 +212,14 @@ std::uint8_t TSXComm::ReadByteWithin(int limitMs, TClock::time_point outerStart,
             echoesSeen = true;
             start = clock.Now();
         }
-        WaitSlice(start, limitMs, outerStart, outerLimitMs);
+        WaitSlice(start, limitMs);
     }
     return echoes.TakeModuleByte();
 }
 
-std::uint8_t TSXComm::ReadByte(int limitMs)
+bool TSXComm::WaitWillThrow() const
 {
-    return ReadByteWithin(limitMs, {}, -1);
+    return waitDepth > 0 && (pendingEnd == PendingEnd::TestModeFailure || pendingEnd == PendingEnd::EndDebug);
 }
 
 void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
@@ -171,17 +228,19 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
     WaitScope wait(*this);
     const std::uint8_t acknowledgement = Acknowledgement(command);
     const TClock::time_point start = clock.Now();
+    const TDeadline deadline(clock, milliseconds(limitMs), EError(IDE, 22));
+    const Within within(*this, deadline);
     for (;;) {
-        if (pendingEnd == PendingEnd::TestMode || pendingEnd == PendingEnd::TestModeFailure)
+        // The program is over: what was waited for will not come, and need not.
+        if (pendingEnd == PendingEnd::TestMode)
             return;
-        if (pendingEnd == PendingEnd::EndDebug) {
-            if (!pendingHasException && pendingError)
-                throw *pendingError;   // the module refused to go on
+        // The line or the module ended the run or the debugging: the wait gives up with why.
+        if (pendingEnd == PendingEnd::TestModeFailure || pendingEnd == PendingEnd::EndDebug) {
+            if (pendingError)
+                throw *pendingError;
             throw EError(IDE, 28, pendingException.className);
         }
-        if (MillisecondsSince(clock, start) > limitMs)
-            throw EError(IDE, 22);
-        const std::uint8_t byte = ReadByteWithin(5000, start, limitMs);
+        const std::uint8_t byte = ReadByte(5000);
         if (Traces(3))
             DebugMessage("TSXComm::received byte $%2.2X '%c' in %dms", byte, Shown(byte),
                          static_cast<int>(MillisecondsSince(clock, start)));
@@ -194,23 +253,28 @@ void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
 
 std::size_t TSXComm::ReceivePacket(std::span<std::uint8_t> buffer)
 {
-    for (;;) {
-        bool discarded = false;
-        const std::size_t size = ReceivePacketOnce(buffer, discarded);
-        if (!discarded)
+    Operation operation(*this);
+    // The packet limit holds for the answer, however many packets come before it.
+    const TDeadline deadline(clock, milliseconds(running ? 6000 : 2000), EError(IDE, 22));
+    const Within within(*this, deadline);
+    for (int discarded = 0;; ++discarded) {
+        bool dropped = false;
+        const std::size_t size = ReceivePacketOnce(buffer, dropped);
+        if (!dropped)
             return size;
+        // A module answers a query once: packets back to back are no answer.
+        if (discarded >= kMaxDiscarded)
+            throw EError(IDE, 10, static_cast<int>(size));
     }
 }
 
 std::size_t TSXComm::ReceivePacketOnce(std::span<std::uint8_t> buffer, bool& discarded)
 {
     const int byteLimit = running ? 5000 : 1000;
-    const int packetLimit = running ? 6000 : 2000;
     std::size_t count = 0;
     bool escape = false;
-    const TClock::time_point packetStart = clock.Now();
     for (;;) {
-        WaitForByte(clock.Now(), byteLimit, packetStart, packetLimit);
+        WaitForByte(clock.Now(), byteLimit);
         std::uint8_t c = ReadByte(5000);
         if (c == kFlag && count > 0) {
             if (Traces(3))
@@ -301,13 +365,15 @@ void TSXComm::HandleModuleBytes(std::span<const std::uint8_t> chunk, const CVOKL
             } else if ((byte & kEndLoadMask) == kComEndLoad) {
                 if (Traces(1))
                     DebugMessage("TSXComm::Got kComEndLoad");
-            } else if (options.testMode &&
+            } else if (Strict() &&
                        !(byte >= Acknowledgement(kComQueryStatus) && byte <= Acknowledgement(kComStepDone))) {
                 LineCorrupt(byte);   // acknowledgements may come late; anything else, never
             }
         }
     } catch (const EError& e) {
-        e.ReportError();
+        // A wait in progress gives up with it, and its caller reports it: once is enough.
+        if (!WaitWillThrow())
+            e.ReportError();
     }
 }
 
@@ -330,7 +396,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
                 messageBuffer[static_cast<std::size_t>(messageLength++)] = byte;
             } else {
                 DebugMessage("Message buffer length exceeded");
-                if (options.testMode)
+                if (Strict())
                     LineCorrupt(byte);
             }
         }
@@ -341,8 +407,7 @@ std::size_t TSXComm::ParseMessage(std::span<const std::uint8_t> chunk, std::size
 void TSXComm::CheckStalledMessage()
 {
     Operation operation(*this);
-    if (!options.testMode || !inMessage || pendingEnd != PendingEnd::None ||
-        clock.Now() - lastModuleByte <= kMessageStall)
+    if (!Strict() || !inMessage || pendingEnd != PendingEnd::None || clock.Now() - lastModuleByte <= kMessageStall)
         return;
     try {
         LineCorrupt(kFlag);
@@ -357,6 +422,19 @@ void TSXComm::ResetTransport()
     inMessage = false;
     escapePending = false;
     messageLength = 0;
+}
+
+void TSXComm::OperationFailed()
+{
+    // What the module still sends of the failed exchange must not pass for the next one.
+    outOfStep = true;
+    // A script's debugging cannot go on from an answer it did not get; the port search
+    // tries ports that hold no module.
+    if (options.strictLine && !options.testMode && discoveryDepth == 0 && pendingEnd == PendingEnd::None) {
+        pendingEnd = PendingEnd::EndDebug;
+        pendingHasException = false;
+        pendingError.reset();
+    }
 }
 
 void TSXComm::AnswerLastEcho()

@@ -11,11 +11,15 @@
 const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
 {
     // Code lies in load order and class file order, so the last method that starts at or
-    // below pc holds it (a native method shares its address with the next, found first).
+    // below pc may hold it (a native method shares its address with the next, found
+    // first). It does only when pc lies inside its code: a pc in an exception table, the
+    // strings or beyond the image (a module's bad answer) is no line of it.
     for (int i = laidOutCount - 1; i >= 0; --i) {
         CJavaClass& c = *classes[i];
         for (int m = c.MethodCount() - 1; m >= 0; --m) {
             if (c.CodeOffset(m) > pc) continue;
+            if (pc >= c.CodeOffset(m) + CallBytes(c, m) + CodeBytes(c, m))
+                throw EError(IDE, 16, pc);
             jPC = pc - c.CodeOffset(m) - CallBytes(c, m);
             line = c.LineForPc(m, pc);
             if (options.debugLineTranslate)

@@ -140,43 +140,105 @@ void SetDefaultOptions()
     PlaceDefaults();
 }
 
+namespace {
+
+// A path or a port name is far shorter; a value longer than this is not one.
+constexpr int kMaxTextLength = 32 * 1024;
+
+// Reads the store's values for LoadOptions and notes the first one that is there but
+// cannot be what it should be. A value that is missing is no fault (a store written
+// before the value existed, or by a version that left it out): the load ends there.
+class StoreReader {
+public:
+    struct End {};   // the load ends; what was read stays
+
+    // The text, or the default kept (noted) when it is far longer than any value.
+    void Text(const std::string& name, std::string& into)
+    {
+        const QString value = Store().value(Key(name)).toString();
+        if (value.size() > kMaxTextLength)
+            Note(name + " holds " + std::to_string(value.size()) + " characters, more than any value");
+        else
+            into = value.toStdString();
+    }
+    int Integer(const std::string& name)
+    {
+        if (!Store().contains(Key(name)))
+            throw End{};
+        try {
+            return ReadOptionInteger(name);
+        } catch (const EError&) {
+            Note(name + " is not a number");
+            throw End{};
+        }
+    }
+    void Note(const std::string& what)
+    {
+        if (fault.empty())
+            fault = what;
+    }
+    // Once, for the whole load: which file, what is wrong, and what stands instead.
+    void Report() const
+    {
+        if (fault.empty())
+            return;
+        EError(IDE, 3, "reading the options",
+               OptionsStorePath() + ": " + fault + "; the defaults are used for what could not be read, and the "
+                                                   "file is left as it is")
+            .ReportError();
+    }
+
+private:
+    std::string fault;
+};
+
+} // namespace
+
 void LoadOptions()
 {
     SetDefaultOptions();
     Options.optionsLoaded = true;
+    StoreReader read;
     if (!corruptCopy.empty()) {
-        EError(IDE, 3, "reading the options",
-               OptionsStorePath() + " is damaged; a copy was kept as " + corruptCopy)
-            .ReportError();
+        // Nothing of a store that cannot be parsed is trusted.
+        read.Note("it cannot be read as an options file (a copy was kept as " + corruptCopy + ")");
         corruptCopy.clear();
+        read.Report();
+        return;
     }
     try {
-        if (ReadOptionInteger("Version") != kStoreVersion)
-            return;
-        Options.ClassPath = ReadOptionString("ClassPath");
-        Options.CompilerPath = ReadOptionString("CompilerPath");
-        Options.DebugPort = ReadOptionString("DebugPort");
-        const int count = std::clamp(ReadOptionInteger("NumValidPorts"), 0, kMaxValidPorts);
+        if (!Store().allKeys().isEmpty() && !Store().contains(Key("Version")))
+            read.Note("it holds no Version");
+        if (read.Integer("Version") != kStoreVersion)
+            throw StoreReader::End{};
+        read.Text("ClassPath", Options.ClassPath);
+        read.Text("CompilerPath", Options.CompilerPath);
+        read.Text("DebugPort", Options.DebugPort);
+        const int stored = read.Integer("NumValidPorts");
+        if (stored < 0 || stored > kMaxValidPorts)
+            read.Note("NumValidPorts is " + std::to_string(stored) + ", not 0 to " + std::to_string(kMaxValidPorts));
+        const int count = std::clamp(stored, 0, kMaxValidPorts);
         // The count stands even when a port cannot be read; missing names stay empty.
         Options.ValidPorts.assign(static_cast<std::size_t>(count), std::string());
         for (int i = 0; i < count; ++i) {
             const std::string name = Indexed("ValidPort", i);
             if (!Store().contains(Key(name)))
                 break;
-            Options.ValidPorts[static_cast<std::size_t>(i)] = ReadOptionString(name);
+            read.Text(name, Options.ValidPorts[static_cast<std::size_t>(i)]);
         }
         // Stored by later versions only: a store without it keeps the default.
         if (Store().contains(Key("SimRealTime")))
-            Options.SimRealTime = ReadOptionInteger("SimRealTime") != 0;
-        Options.OpenDialogPath = ReadOptionString("OpenDialogPath");
-        Options.SaveDialogPath = ReadOptionString("SaveDialogPath");
+            Options.SimRealTime = read.Integer("SimRealTime") != 0;
+        read.Text("OpenDialogPath", Options.OpenDialogPath);
+        read.Text("SaveDialogPath", Options.SaveDialogPath);
         for (int j = 0; j < kRecentFileCount; ++j)
-            Options.RecentFiles[static_cast<std::size_t>(j)] = ReadOptionString(Indexed("Recent", j));
+            read.Text(Indexed("Recent", j), Options.RecentFiles[static_cast<std::size_t>(j)]);
         for (const std::string& name : PlacementValueNames())
-            Place(name, ReadOptionInteger(name));
-    } catch (const EError&) {
+            Place(name, read.Integer(name));
+    } catch (const StoreReader::End&) {
         // A value that cannot be read ends the load; what was read stays.
     }
+    read.Report();
 }
 
 void SaveOptions()

@@ -281,7 +281,9 @@ void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& opt
 void LoadProjectFile(TProjectOptions& options)
 {
     const std::string path = options.OptionsFile;
-    const auto named = [&path](const std::string& why) { return "Project file `" + path + "': " + why + "."; };
+    const auto named = [&path](const std::string& why) {
+        return "Project file `" + path + "': " + why + ". It is left as it is; the global options are used.";
+    };
     RegularFileContents file = ReadRegularFile(path, kMaxFileSize);
     if (!file.Read())
         throw EError(IDE, 50).WithDetail(named(file.problem));

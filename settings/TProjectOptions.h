@@ -51,7 +51,9 @@ std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options);
 // before it.
 void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& options);
 
-// Reads options.OptionsFile; any failure is IDE-50, its detail naming the file and why.
+// Reads options.OptionsFile; any failure is IDE-50, its detail naming the file and why,
+// and saying that the file is left alone and the global options stand in (the caller
+// opens the source without a project).
 void LoadProjectFile(TProjectOptions& options);
 // Writes the options to `path` atomically; a failure is IDE-17.
 void WriteProjectFile(const TProjectOptions& options, const std::string& path);

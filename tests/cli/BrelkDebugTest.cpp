@@ -82,7 +82,9 @@ TEST(BrelkDebug, MistakenCommandsGetOneLineEachAndTheSessionGoesOn)
         {"break Walker.java:x", "brelk debug: break needs FILE:LINE ('Walker.java:x')"},
         {"break Walker.java:0", "brelk debug: break needs FILE:LINE ('Walker.java:0')"},
         {"break Nowhere.java:3", "brelk debug: break: no class of the program comes from 'Nowhere.java'"},
-        {"break Walker.java:999", "brelk debug: break: no code at or after Walker.java:999"},
+        {"break Walker.java:16", "brelk debug: break: no code at or after Walker.java:16"},
+        {"break Walker.java:17", "brelk debug: break: line 17 is past the end of Walker.java (16 lines)"},
+        {"break Walker.java:99999999999999999999", "brelk debug: break: line 99999999999999999999 is past the end"},
         {"stop", "brelk debug: stop: the program is not running"},
     };
     for (const auto& c : cases) {

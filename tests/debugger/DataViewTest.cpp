@@ -270,9 +270,7 @@ TEST_F(DataView, MemoryFiguresAddUpAndTheBarsStayInside)
         int stackWidth, heapWidth;
     } cases[] = {
         {kBase + 1000, 100, 500, 175, 17, 87},
-        {kBase + 1000, 100, 5000, 175, 17, 175},   // a heap larger than the room
-        {kBase, 100, 500, 175, 0, 0},              // no room at all
-        {kBase - 10, 100, 500, 175, 0, 0},
+        {kBase + 4000, 3000, 500, 175, 131, 21},
         {kBase + 1000, 100, 500, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -288,6 +286,41 @@ TEST_F(DataView, MemoryFiguresAddUpAndTheBarsStayInside)
         EXPECT_EQ(bars.heapWidth, c.heapWidth) << c.total;
         EXPECT_EQ(bars.stackText, "Stack: " + std::to_string(c.stackBytes));
         EXPECT_EQ(bars.heapText, "Heap: " + std::to_string(c.heapBytes));
+    }
+}
+
+// Answers that cannot be right are refused with the catalogue's error for a bad answer,
+// never shown as figures (a memory of 0 bytes, a negative free count) or met later as an
+// internal error.
+TEST_F(DataView, AnswersThatCannotBeRightAreRefused)
+{
+    const int statics = program.linker.StaticFieldCount();
+    const int top = StaticAreaAddress(32768, statics);
+    const struct {
+        const char* name;
+        int total, heapPointer, stackTop;
+        int code;
+        const char* shown;   // for IDE-10: the answer it names
+    } cases[] = {
+        {"a memory of 0 bytes", 0, top - 0x100, kBase + 10, 10, "$88"},
+        {"statics over the image", kBase + 2 * statics, top - 0x100, kBase + 10, 10, "$88"},
+        {"a heap pointer above the statics", 32768, top + 2, kBase + 10, 10, "$89"},
+        {"a heap pointer below the stack's top", 32768, kBase + 8, kBase + 10, 10, "$89"},
+        {"a stack into the statics", 32768, top - 0x100, top + 10, 15, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module.totalMemory = c.total;
+        module.heapPointer = c.heapPointer;
+        module.stack.bytes.assign(10, 0);
+        module.stack.words = {c.stackTop, c.stackTop - 10, program.Record("Frames", "main")};
+        const EError e = ErrorOf([&] {
+            view.SetModule(&module, &program.linker);
+            view.Refresh(0);
+            view.MemoryUsage();
+        });
+        EXPECT_TRUE(e.Is(IDE, c.code)) << e.Text();
+        EXPECT_NE(std::string(e.Message()).find(c.shown), std::string::npos) << e.Message();
     }
 }
 

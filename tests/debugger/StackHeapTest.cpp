@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 TEST(JVMStack, WordsLoseTheBaseAndReadsStayInsideTheBytes)
@@ -22,12 +24,40 @@ TEST(JVMStack, WordsLoseTheBaseAndReadsStayInsideTheBytes)
     EXPECT_EQ(stack.Length(), 3);
     EXPECT_EQ(stack.WordAt(0), 0x1234);
     EXPECT_EQ(stack.WordAt(1), 0x34FF) << "unsigned, high byte first";
+    // The bytes are the module's: reading past them is its corrupt stack, not our fault.
     for (int outside : {-1, 3, 1 << 20}) {
         const EError e = ErrorOf([&] { stack.ByteAt(outside); });
-        EXPECT_TRUE(e.Is(IDE, 1)) << outside;
-        EXPECT_STREQ(e.Message(), "Internal IDE error (98).");
+        EXPECT_TRUE(e.Is(IDE, 15)) << outside << ": " << e.Text();
     }
-    EXPECT_ERROR(stack.WordAt(2), IDE, 1);
+    EXPECT_ERROR(stack.WordAt(2), IDE, 15);
+}
+
+TEST(JVMStack, AnAnswerWhoseWordsDoNotFitItsBytesIsRefused)
+{
+    const struct {
+        const char* name;
+        std::array<int, 3> words;
+    } cases[] = {
+        {"sp below the base", {0x0FFF, 0x1001, 0x0456}},
+        {"sp short of the bytes", {0x1002, 0x1001, 0x0456}},
+        {"the frame at sp", {0x1003, 0x1003, 0x0456}},
+        {"the frame above sp", {0x1003, 0x2000, 0x0456}},
+        {"the frame below the bytes", {0x1003, 0x0FFF, 0x0456}},
+    };
+    TJVMStack stack;
+    stack.SetBase(0x1000);
+    TStackAnswer good;
+    good.bytes = {0x12, 0x34, 0xFF};
+    good.words = {0x1003, 0x1001, 0x0456};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stack.Fill(good);
+        TStackAnswer answer = good;
+        answer.words = c.words;
+        EXPECT_ERROR(stack.Fill(answer), IDE, 15);
+        EXPECT_EQ(stack.FramePointer(), 1) << "the stack stays as it was";
+        EXPECT_EQ(stack.Length(), 3);
+    }
 }
 
 class HeapCache : public ::testing::Test {
@@ -66,8 +96,12 @@ TEST_F(HeapCache, AttachReadsTheHeapPointerAndEachByteBringsItsWindow)
         heap.ByteAt(e.address);
         EXPECT_EQ(module.reads.back(), std::make_pair(e.windowStart, 20)) << e.address;
     }
-    EXPECT_ERROR(heap.ByteAt(0x10000), IDE, 1);
-    EXPECT_ERROR(heap.ByteAt(-1), IDE, 1);
+    // An address no module word can name came from a bad answer: IDE-10 for the memory answer.
+    for (int outside : {0x10000, -1}) {
+        const EError e = ErrorOf([&] { heap.ByteAt(outside); });
+        EXPECT_TRUE(e.Is(IDE, 10)) << e.Text();
+        EXPECT_NE(std::string(e.Message()).find("$89"), std::string::npos) << e.Message();
+    }
 }
 
 TEST_F(HeapCache, TheFiftyFirstWindowReplacesTheFiftiethAndKeepsTheFirst)
@@ -153,7 +187,7 @@ TEST_F(Walk, AnAnswerWithTheNewestBytesWalksAsFarAsTheyGo)
     EXPECT_EQ(stack.Origin(), cut);
     EXPECT_EQ(stack.Depth(), static_cast<int>(b.bytes.size()));
     EXPECT_EQ(stack.ByteAt(cut), b.bytes[static_cast<std::size_t>(cut)]);
-    EXPECT_ERROR(stack.ByteAt(cut - 1), IDE, 1);
+    EXPECT_ERROR(stack.ByteAt(cut - 1), IDE, 15);
     std::vector<TFrame> frames;
     EXPECT_FALSE(WalkFrames(stack, program.linker, 9, [&](const TFrame& f) { frames.push_back(f); }));
     ASSERT_EQ(frames.size(), 2u);
@@ -217,7 +251,7 @@ TEST_F(Walk, ACorruptBlockEndsTheWalkWithTheFramesFoundBeforeKept)
              StackBuilder b(kBase);
              b.Frame(a, {0});   // a has three slots: its link words lie outside
              return b;
-         }, 1, 1},
+         }, 1, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -303,14 +303,41 @@ TEST_F(Exceptions, RestOfTheChunkIsDropped)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"EndDebug"}));
 }
 
-TEST_F(Exceptions, UnresolvableGivesIDE42)
+// The program is over on the module whether or not its exception can be named: IDE-42,
+// told once, and debugging ends (as the test mode ends), instead of waiting for a stop
+// that will never come.
+TEST_F(Exceptions, UnresolvableGivesIDE42AndDebuggingEnds)
 {
+    const struct {
+        const char* name;
+        int classOffset;
+        Bytes message;   // empty: Message() with that class offset
+        const char* reported;
+    } cases[] = {
+        {"no class there", 1, {}, "[ Error IDE-0042] Unknown unhandled exception in JVM (1)."},
+        {"too short to name one", 0, {0x05, 0x04, 0x00, 0x7E}, "[ Error IDE-0042] Unknown unhandled exception in JVM (0)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        comm = std::make_unique<TSXComm>(port, &host, clock);
+        host.calls.clear();
+        sink.lines.clear();
+        classOffset = c.classOffset;
+        comm->ProcessReceivedData(c.message.empty() ? Message() : c.message, &linker);
+        EXPECT_EQ(sink.lines, std::vector<std::string>{c.reported});
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"EndDebug"}));
+    }
+
+    // Inside a wait, the wait gives up with it and its caller tells it.
+    comm = std::make_unique<TSXComm>(port, &host, clock);
+    port.Open();
+    host.calls.clear();
+    sink.lines.clear();
     classOffset = 1;
-    comm->ProcessReceivedData(Message(), &linker);
-    EXPECT_TRUE(sink.Has("[ Error IDE-0042] Unknown unhandled exception in JVM (1)."));
-    comm->ProcessReceivedData(Bytes{0x05, 0x04, 0x00, 0x7E}, &linker);
-    EXPECT_TRUE(sink.Has("[ Error IDE-0042] Unknown unhandled exception in JVM (0)."));
-    EXPECT_TRUE(host.calls.empty());
+    line->AnswerAfter(1, Message());
+    EXPECT_ERROR(comm->Step(), IDE, 42);
+    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"EndDebug"}));
 }
 
 TEST_F(Exceptions, TestModeEndsWithTheException)

@@ -131,7 +131,8 @@ TEST_F(Discovery, TheCableWaitsTakeNoTimeWithoutACable)
         port.SelectPort(name);
         const long long start = clock.Elapsed();
         comm->DetectDevice();
-        EXPECT_EQ(clock.Elapsed() - start, withoutCable ? 0 : 402) << name;
+        // A cable also waits for the line to be quiet before the reset: a new contact.
+        EXPECT_EQ(clock.Elapsed() - start, withoutCable ? 0 : 402 + TSXComm::kQuietMs.count()) << name;
         EXPECT_EQ(Row(), (std::vector<std::string>{name, "Corvane", "$53", "Yes", "Yes", "Yes"})) << name;
     }
 }

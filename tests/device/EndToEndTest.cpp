@@ -11,6 +11,7 @@
 #include "CVOKLinker.h"
 #include "FrameWalk.h"
 #include "LoopbackPorts.h"
+#include "NoisyLine.h"
 #include "MarkedLine.h"
 #include "ModuleProtocol.h"
 #include "SimPort.h"
@@ -485,58 +486,6 @@ TEST_P(EndToEnd, AProgramRunsFromTheModulesMemoryAfterEveryReset)
     EXPECT_EQ(host.terminal, text + text);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"TestModeEnd", "TestModeEnd"}));
     EXPECT_EQ(QueryStatus().activity, 2);
-}
-
-// The line between the module and the PC drops or changes bytes now and then.
-class NoisyLine : public SimLine {
-public:
-    NoisyLine(std::shared_ptr<SimLine> l, unsigned seed, double rate) : line(std::move(l)), random(seed), rate(rate) {}
-    std::size_t Write(std::span<const std::uint8_t> bytes) override { return line->Write(bytes); }
-    std::size_t Available() override { return line->Available(); }
-    int Read() override
-    {
-        for (;;) {
-            const int b = line->Read();
-            if (b < 0) return b;
-            const double roll = std::uniform_real_distribution<double>(0, 1)(random);
-            if (roll < rate / 2) {
-                ++faults;
-                continue;   // dropped
-            }
-            if (roll < rate) {
-                ++faults;
-                return b ^ (1 << (random() % 8));
-            }
-            return b;
-        }
-    }
-    bool WaitReadable(std::chrono::milliseconds timeout) override { return line->WaitReadable(timeout); }
-    void SetDtr(bool on) override { line->SetDtr(on); }
-    void SetRts(bool on) override { line->SetRts(on); }
-    bool Dsr() override { return line->Dsr(); }
-
-    std::shared_ptr<SimLine> line;
-    std::mt19937 random;
-    double rate;
-    int faults = 0;
-};
-
-// Edit distance of a and b when it is at most limit; limit + 1 otherwise.
-std::size_t DistanceWithin(const std::string& a, const std::string& b, std::size_t limit)
-{
-    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
-    const std::size_t big = limit + 1;
-    std::vector<std::size_t> row(b.size() + 1, big), next(b.size() + 1, big);
-    for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::fill(next.begin(), next.end(), big);
-        const std::size_t from = i > limit ? i - limit : 0, to = std::min(b.size(), i + limit);
-        if (from == 0) next[0] = i;
-        for (std::size_t j = std::max<std::size_t>(from, 1); j <= to; ++j)
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1), big});
-        std::swap(row, next);
-    }
-    return std::min(row[b.size()], big);
 }
 
 // A corrupted line ends a run with a catalogue error, never with success and text lost:

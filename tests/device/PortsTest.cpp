@@ -134,6 +134,7 @@ public:
         return raw;
     }
     std::atomic<bool> hangUp{false};
+    std::atomic<std::size_t> flood{0};   // data bytes still to send unasked, as fast as it goes
 
 private:
     void Serve()
@@ -147,6 +148,13 @@ private:
         int state = 0;   // 0 data, 1 IAC, 2 verb, 3 sub, 4 sub IAC
         while (!stop && client >= 0) {
             if (hangUp) break;
+            if (flood > 0) {
+                Bytes chunk(std::min<std::size_t>(flood, 65536));
+                for (std::uint8_t& b : chunk) b = static_cast<std::uint8_t>(flooded++ % 251);   // never IAC
+                if (::write(client, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) break;
+                flood -= chunk.size();
+                continue;
+            }
             pollfd p{client, POLLIN, 0};
             if (::poll(&p, 1, 20) != 1) continue;
             std::uint8_t buffer[256];
@@ -208,6 +216,7 @@ private:
     std::vector<Bytes> commands;
     Bytes raw;
     bool rts = false;
+    std::size_t flooded = 0;
 };
 
 bool EventuallyDsr(TSerialPort& port, bool want)
@@ -289,6 +298,28 @@ TEST(Rfc2217, AServerThatHangsUpEndsReadsAndWrites)
     EXPECT_EQ(port.BytesWaiting(), 0u);
     EXPECT_ERROR(port.ReadByte(), IDE, 8);
     EXPECT_ERROR(port.Write(Bytes{0x02}), IDE, 7);
+}
+
+// A server that sends without end costs a bounded buffer: the port takes no more than its
+// cap from the network, whose flow control holds the sender back, and loses nothing.
+TEST(Rfc2217, AFloodIsHeldBackAndNothingOfItLost)
+{
+    Rfc2217Server server;
+    Rfc2217Port port(server.Name());
+    port.Open();
+    constexpr std::size_t kFlood = 1 << 20;   // sixteen times the cap
+    server.flood = kFlood;
+    std::size_t got = 0, most = 0;
+    bool inOrder = true;
+    while (got < kFlood && port.WaitReadable(2000ms)) {
+        for (std::size_t waiting; (waiting = port.BytesWaiting()) > 0; ++got) {
+            most = std::max(most, waiting);
+            inOrder = inOrder && port.ReadByte() == got % 251;
+        }
+    }
+    EXPECT_EQ(got, kFlood);
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(most, Rfc2217Port::kReceiveCap);
 }
 
 TEST(Rfc2217, ADeadPortIsSkippedBySearch)

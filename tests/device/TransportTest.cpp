@@ -232,6 +232,14 @@ TEST_F(Messages, AMessageGoesOnInTheNextChunk)
     EXPECT_EQ(host.terminal, "Hello!") << "escape inside a message, and the bytes after the flag scanned";
 }
 
+TEST_F(Messages, AnEscapeLeftPendingByAFlagDoesNotReachTheNextMessage)
+{
+    // 7D 7E: the flag ends the message whatever came before it; the escape it cut short
+    // must not change the first byte of the next message.
+    comm->ProcessReceivedData(Bytes{0x05, 0x03, 'a', 0x7D, 0x7E, 0x05, 0x03, 'b', 0x7E}, nullptr);
+    EXPECT_EQ(host.terminal, "ab");
+}
+
 TEST_F(Messages, TextKeepsAZeroByte)
 {
     comm->ProcessReceivedData(Bytes{0x05, 0x03, 'a', 0x00, 'b', 0x7E}, nullptr);

@@ -318,7 +318,9 @@ TEST_F(FileLifeCycle, ADamagedProjectFileIsReportedAndTheSourceOpens)
     editor->ClearStatus();
     editor->ShowFile(path);
     EXPECT_EQ(StatusLines(), (QStringList{"[ Error IDE-0050] Error loading the project file.",
-                                          "Project file `" + temp.path() + "/src/Bad.jpf': it ends early."}));
+                                          "Project file `" + temp.path() +
+                                              "/src/Bad.jpf': it ends early. It is left as it is; the global "
+                                              "options are used."}));
     EXPECT_EQ(Current()->Project(), nullptr);
     editor->ActionListUpdate();
     EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());

@@ -48,6 +48,12 @@ TEST_F(DebugQueries, TranslatePc)
     EError e = ErrorOf([&] { linker->TranslatePc(87, line, jPC); });
     EXPECT_TRUE(e.Is(IDE, 16)) << e.Text();
     EXPECT_STREQ(e.Message(), "Unable to do line number translation for pc = 87.");
+    // Past the last method's code (the strings, beyond the image: a module's bad answer)
+    // is no line of that method either.
+    for (const int pc : {linker->ImageSize(), 0xFFFE}) {
+        SCOPED_TRACE(pc);
+        EXPECT_ERROR(linker->TranslatePc(pc, line, jPC), IDE, 16);
+    }
 }
 
 TEST_F(DebugQueries, JavaPcFindsTheLocalVariables)

@@ -6,6 +6,8 @@
 
 #include "Bytecode.h"
 
+#include <map>
+
 namespace linker_test {
 namespace {
 
@@ -205,6 +207,22 @@ TEST_F(Translation, FinalStaticSetByCode)
     // Records of StaticFinal: main 23, compute 30, <clinit> 37, <init> 44.
     EXPECT_EQ(CodeOf(*linker, "StaticFinal", "<clinit>", "()V", 7),
               (std::vector<std::uint8_t>{37, 0, 30, 39, 0, 2, 35}));
+}
+
+// newarray's operand tells the module each element's size: a byte for boolean, char and
+// byte (Java's array types 4, 5 and 8), a word for the others.
+TEST_F(Translation, NewarrayGivesBooleanCharAndByteElementsOfOneByte)
+{
+    auto linker = Link("ArrayKinds");
+    CJavaClass& c = linker->FindOrLoadClass("ArrayKinds");
+    const int m = c.FindMethod("main", "()V");
+    const auto image = Bytes(*linker);
+    const int code = c.CodeOffset(m) + 3 * linker->ClinitCount();
+    std::map<int, int> operands;   // Java array type -> the operand in the image
+    for (int pc = 0; pc < c.CodeLength(m); pc += c.InstructionLength(m, pc))
+        if (c.CodeByte(m, pc) == jvm::newarray)
+            operands[c.CodeByte(m, pc + 1)] = image.at(static_cast<std::size_t>(code + pc + 1));
+    EXPECT_EQ(operands, (std::map<int, int>{{4, 1}, {5, 1}, {8, 1}, {9, 0}, {10, 0}}));
 }
 
 // Checkcast and anewarray name no class in the image; their class is never loaded.

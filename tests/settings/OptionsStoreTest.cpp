@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace {
@@ -176,6 +177,66 @@ TEST_F(OptionsStoreTest, AtMostTwentyPorts)
     Load();
     EXPECT_EQ(Options.ValidPorts.size(), 20u);
     EXPECT_EQ(Options.ValidPorts.back(), "/dev/p19");
+}
+
+// A store that is there but cannot be what it says is told once, naming the file and
+// what is wrong; the defaults stand for what could not be read and the file is left as it
+// is. (A value that is simply missing is an older store's, and no fault.)
+TEST_F(OptionsStoreTest, AStoreThatCannotBeReadAsWrittenIsToldOnce)
+{
+    QString ports = "[General]\nVersion=1\nNumValidPorts=100000\n";
+    for (int i = 0; i < 100000; ++i)
+        ports += QString("ValidPort%1=/dev/p%1\n").arg(i);
+    const struct {
+        const char* name;
+        QString text;
+        const char* fault;
+        std::function<void()> check;
+    } cases[] = {
+        {"100 000 ports", ports, "NumValidPorts is 100000, not 0 to 20",
+         [] { EXPECT_EQ(Options.ValidPorts.size(), 20u); }},
+        {"a class path of 40 000 characters",
+         "[General]\nVersion=1\nClassPath=" + QString(40000, 'x') + "\nCompilerPath=/c/jikes\n",
+         "ClassPath holds 40000 characters, more than any value",
+         [] {
+             EXPECT_EQ(Options.ClassPath, "/opt/q/lib;/opt/q/Projects");
+             EXPECT_EQ(Options.CompilerPath, "/c/jikes") << "the load goes on";
+         }},
+        {"a place that is no number", QString(kFullStore).replace("MainTop=20", "MainTop=twenty"),
+         "MainTop is not a number", [this] { EXPECT_EQ(placement.values["MainTop"], 1); }},
+        {"no Version", "[General]\nClassPath=/other\n", "it holds no Version",
+         [] { EXPECT_EQ(Options.ClassPath, "/opt/q/lib;/opt/q/Projects"); }},
+        {"not an options file", QString::fromLatin1(QByteArray("[General\n\x01\x02=\xff\xfe\nVersion=1\n[", 23)),
+         "it cannot be read as an options file",
+         [] { EXPECT_EQ(Options.ClassPath, "/opt/q/lib;/opt/q/Projects") << "nothing of it is trusted"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(c.text);
+        QFile file(StoreFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        Options = tOptions();
+        placement.values.clear();
+        sink.lines.clear();
+        Load();
+        c.check();
+        ASSERT_EQ(sink.lines.size(), 1u);
+        const std::string& line = sink.lines[0].text;
+        EXPECT_NE(line.find("[ Error IDE-0003] System error when reading the options: " + StoreFile().toStdString() +
+                            ": " + c.fault),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("the defaults are used for what could not be read, and the file is left as it is"),
+                  std::string::npos)
+            << line;
+        CloseOptionsStore();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        QFile::remove(StoreFile() + ".corrupt");
+    }
 }
 
 TEST_F(OptionsStoreTest, AnEmptiedRecentSlotKeepsItsStoredName)

@@ -272,6 +272,12 @@ TEST(ProjectFile, ALoadFailureNamesTheFile)
     std::vector<Case> cases = {
         {"missing", [](const auto&) {}, "No such file or directory"},
         {"truncated", [](const auto& p) { std::ofstream(p) << "\xFF"; }, "it ends early"},
+        {"huge",
+         [](const auto& p) {
+             std::ofstream(p) << "\xFF";
+             std::filesystem::resize_file(p, 30 << 20);   // sparse: 30 MB cost no disk
+         },
+         "larger than 16777216 bytes"},
     };
     for (NonRegularFile kind : kNonRegularFiles)
         cases.push_back({NonRegularFileName(kind), [kind](const auto& p) { ASSERT_TRUE(MakeNonRegularFile(kind, p)); },
@@ -284,7 +290,8 @@ TEST(ProjectFile, ALoadFailureNamesTheFile)
         read.OptionsFile = path.string();
         EError e = ErrorOf([&] { LoadProjectFile(read); });
         EXPECT_TRUE(e.Is(IDE, 50)) << e.Text();
-        EXPECT_EQ(std::string(e.Detail()), "Project file `" + path.string() + "': " + c.why + ".");
+        EXPECT_EQ(std::string(e.Detail()), "Project file `" + path.string() + "': " + c.why +
+                                               ". It is left as it is; the global options are used.");
     }
 }
 

@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Opcodes, ::testing::Values(
     OpcodeCase{"ishl_out", Binary(1, 16, Vok::ishl), 0},
     OpcodeCase{"ishr_sign", Binary(-32768, 15, Vok::ishr), -1},
     OpcodeCase{"ishr_far", Binary(-2, 20, Vok::ishr), -1},
+    // Counts 16 to 31 shift everything out (as 15 does), not by the count modulo 16.
+    OpcodeCase{"ishr_16_keeps_only_the_sign", Binary(-32768, 16, Vok::ishr), -1},
+    OpcodeCase{"ishr_17_of_a_positive", Binary(16384, 17, Vok::ishr), 0},
     OpcodeCase{"iushr_16_bits", Binary(-1, 4, Vok::iushr), 4095},
     OpcodeCase{"iushr_far", Binary(-1, 16, Vok::iushr), 0},
     OpcodeCase{"ishl_count_masked", Binary(1, 33, Vok::ishl), 2},

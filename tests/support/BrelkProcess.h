@@ -1,8 +1,9 @@
 // brelk (the path in BRELK) as the tests run it. RunBrelk runs it as a user does from a
 // shell and waits for it: the arguments as a shell's words, stdin from a text, stdout
-// and stderr apart, and the exit status. BrelkChild starts it in the background (brelk
-// sim serving a module, a run to be cut off) with its stdin at /dev/null and its output
-// and error lines read as they come.
+// and stderr apart, and the exit status; with a limit in seconds a brelk that runs longer
+// is ended (status 124: it hung); several may run at once from different threads.
+// BrelkChild starts it in the background (brelk sim serving a module, a run to be cut
+// off) with its stdin at /dev/null and its output and error lines read as they come.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,12 +29,14 @@ struct BrelkResult {
 
 // folder: where it runs; empty for the test's own folder.
 inline BrelkResult RunBrelk(const std::string& args, const std::string& input = "",
-                            const std::filesystem::path& folder = {})
+                            const std::filesystem::path& folder = {}, int limitSeconds = 0)
 {
-    const std::string base =
-        std::filesystem::temp_directory_path() / ("brelk-process-" + std::to_string(::getpid()));
+    static std::atomic<int> runs{0};
+    const std::string base = std::filesystem::temp_directory_path() /
+                             ("brelk-process-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
     std::ofstream(base + ".in") << input;
-    std::string command = std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
+    const std::string limit = limitSeconds > 0 ? "timeout -k 5 " + std::to_string(limitSeconds) + " " : "";
+    std::string command = limit + std::string(BRELK) + " " + args + " <" + base + ".in 2>" + base + ".err";
     if (!folder.empty())
         command = "cd '" + folder.string() + "' && " + command;
     BrelkResult r{};
