@@ -11,7 +11,9 @@
 //                       each byte read with a 5000 limit of its own
 //   ReceivePacket       1000 per byte and 2000 per packet; 5000 and 6000 while running
 //   Reset               10000 per byte, 10000 to see the start byte after the DTR pulse
-//   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
+//   DetectDevice        200 + 200 for the loopback (each longer by the port's
+//                       ModemLinesLate), 100 for the echo of the debug request
+//   a reset by hand     30000 for the start-up byte (the host asked after 300 silent ms)
 //   a write             4000 without progress (the port's)
 // Echoes: the cable returns every byte written. Where each echo enters the received
 // stream, and how it is told from the module's bytes, is EchoFilter's contract: every
@@ -63,7 +65,15 @@ struct TCommOptions {
     int debugComLevel = 0;           // serial traces: 1 operations, 2 received bytes, 3 every byte
     bool debugIgnoreEchoes = false;  // the line returns no echoes
     bool testMode = false;           // the program's end ends the application
+    // Ports whose line has no RTS-DSR loopback and no DTR reset (a pty, an adapter or a
+    // remote port without those wires): detection skips the loopback test, and a reset
+    // opens the port again and asks for the module's reset button (the simulated module
+    // "sim" keeps its own reset).
+    std::vector<std::string> noLoopback;
 };
+
+// What a reset without DTR asks of the user.
+inline constexpr const char* kPressResetText = "Press the module's reset button";
 
 // The stack answer: the stack bytes and the three words, in the order they came.
 struct TStackAnswer {
@@ -132,6 +142,10 @@ public:
 
     // Discovery
     void DetectDevice();
+    // The selected port has no loopback and no DTR reset (TCommOptions::noLoopback).
+    bool ResetsByHand() const;
+    static constexpr int kHandResetLimitMs = 30000;
+    static constexpr int kHandResetSilentMs = 300;
     bool TestPort(const std::string& portName);
     bool AutoChoosePort(std::span<const std::string> knownPorts);
     void OpenConnection(const TPortChoice& choice);
@@ -169,6 +183,15 @@ private:
     void HandleUncaughtException(const CVOKLinker* linker);
     void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
+    // Detection on the selected port; keepOpen leaves it open on success (a port reset by
+    // hand, whose next open could restart the module into its stored program).
+    void Detect(bool keepOpen);
+    bool TryPort(const std::string& name, bool keepOpen);
+    bool Search(std::span<const std::string> knownPorts, bool keepOpenByHand);
+    // The reset of a line without DTR: open the port again, then wait for the module.
+    void ResetByHand();
+    // True once DSR reads `on`, within the port's lateness of the modem lines.
+    bool AwaitDsr(bool on);
     void ResetIdentification();
     // Waits for a cable to settle; a line without one (TSerialPort::WithoutCable) does not.
     void Pause(int ms);

@@ -65,9 +65,16 @@ void TSXComm::Reset(bool runOnly)
 {
     if (Traces(1))
         DebugMessage("Resetting");
-    port.SetDtr(true);
-    Pause(2);
-    port.SetDtr(false);
+    if (ResetsByHand()) {
+        ResetByHand();
+    } else {
+        // What came before the reset is over; left waiting, a late start-up byte of an
+        // earlier reset (a remote port lags) would be taken for this one's.
+        DrainAndDiscard();
+        port.SetDtr(true);
+        Pause(2);
+        port.SetDtr(false);
+    }
 
     const TClock::time_point start = clock.Now();
     std::uint8_t byte = 0;
@@ -103,6 +110,34 @@ void TSXComm::Reset(bool runOnly)
             DebugMessage("Got kComEndLoad");
         if (runOnly)
             return;
+    }
+}
+
+void TSXComm::ResetByHand()
+{
+    // Opening the port resets a module that resets on open (many USB boards do, and the
+    // simulated module on a pty); any other waits for its button, asked for only when
+    // nothing has come after a moment.
+    port.Close();
+    port.Open();
+    ResetTransport();
+    const TClock::time_point start = clock.Now();
+    bool asked = false;
+    try {
+        while (!BytesWaiting()) {
+            if (!asked && duration_cast<milliseconds>(clock.Now() - start).count() >= kHandResetSilentMs) {
+                asked = true;
+                if (Traces(1))
+                    DebugMessage("%s", kPressResetText);
+                if (host)
+                    host->AskForReset();
+            }
+            WaitSlice(start, kHandResetLimitMs, {}, -1);
+        }
+    } catch (const EError& e) {
+        if (e.Is(IDE, 22))
+            throw EError(IDE, 43);
+        throw;
     }
 }
 
