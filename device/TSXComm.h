@@ -183,11 +183,11 @@ private:
     void HandleUncaughtException(const CVOKLinker* linker);
     void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
-    // Detection on the selected port; keepOpen leaves it open on success (a port reset by
-    // hand, whose next open could restart the module into its stored program).
+    // Detection on the selected port; keepOpen leaves it open on success, for the
+    // connection that follows (another open could restart the module).
     void Detect(bool keepOpen);
     bool TryPort(const std::string& name, bool keepOpen);
-    bool Search(std::span<const std::string> knownPorts, bool keepOpenByHand);
+    bool Search(std::span<const std::string> knownPorts, bool keepOpen);
     // The reset of a line without DTR: open the port again, then wait for the module.
     void ResetByHand();
     // True once DSR reads `on`, within the port's lateness of the modem lines.

@@ -167,7 +167,7 @@ bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
     return Search(knownPorts, false);
 }
 
-bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpenByHand)
+bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
 {
     if (Traces(1))
         DebugMessage("TSXComm::AutoChoosePort");
@@ -175,7 +175,7 @@ bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpenByHan
         if (name.empty())
             continue;
         port.SelectPort(name);
-        if (TryPort(name, keepOpenByHand && ResetsByHand()))
+        if (TryPort(name, keepOpen))
             return true;
     }
     if (Traces(1))
@@ -187,11 +187,12 @@ void TSXComm::OpenConnection(const TPortChoice& choice)
 {
     if (port.IsOpen())
         port.Close();
-    // A port reset by hand stays open after its detection: the module has just started
-    // and waits, and opening the port again could restart it into its stored program.
+    // The port found stays open: the module has just started and waits, and opening the
+    // port again would raise DTR (a tty's open does, so does a remote server's accept) or
+    // restart a board that resets on open, into its stored program.
     if (!choice.port.empty()) {
         port.SelectPort(choice.port);
-        Detect(ResetsByHand());
+        Detect(true);
     } else if (!Search(choice.knownPorts, true)) {
         throw EError(IDE, 54);
     }
