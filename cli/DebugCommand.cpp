@@ -17,7 +17,8 @@
 namespace {
 
 const std::string kDebugUsage = std::string(
-    "Usage: brelk debug MainClass --classpath \"DIR;DIR...\" [--port NAME] [--debug-com LEVEL]\n"
+    "Usage: brelk debug MainClass --classpath \"DIR;DIR...\" [--port NAME] [--no-loopback]\n"
+    "       [--debug-com LEVEL]\n"
     "\n"
     "Links MainClass, finds the module, downloads the program for debugging and stops at\n"
     "the first line of main. Then reads commands from stdin, one a line:\n"

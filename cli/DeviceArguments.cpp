@@ -30,6 +30,8 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
             if (!a.Value(out.boardFile, "a board file")) return 2;
         } else if (a.Is({"--vcd"})) {
             if (!a.Value(out.vcdFile, "a file for the trace")) return 2;
+        } else if (a.Is({"--no-loopback"})) {
+            out.noLoopback = true;
         } else if (a.Is({"--real-time"})) {
             SharedSimulatedBoard()->SetRealTime(true);
         } else if (a.Is({"--debug-com"})) {
@@ -82,7 +84,18 @@ TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMo
     TCommOptions options;
     options.debugComLevel = arguments.debugComLevel;
     options.testMode = testMode;
+    const TPortChoice choice = ChoosePort(arguments.portName);
+    options.noLoopback = NoLoopbackPorts(arguments.noLoopback,
+                                         choice.port.empty() ? choice.knownPorts : std::vector{choice.port});
     return options;
+}
+
+std::vector<std::string> NoLoopbackPorts(bool flag, const std::vector<std::string>& ports)
+{
+    std::vector<std::string> list = flag ? ports : std::vector<std::string>{};
+    if (Options.optionsLoaded)
+        list.insert(list.end(), Options.NoLoopbackPorts.begin(), Options.NoLoopbackPorts.end());
+    return list;
 }
 
 TPortChoice ChoosePort(const std::string& portName)

@@ -17,6 +17,11 @@ inline constexpr const char* kDeviceOptionsUsage =
     "  --port NAME        the port: /dev/ttyUSB0, rfc2217://host:port or sim. Without it\n"
     "                     the known ports of the IDE's options are searched, and the\n"
     "                     simulated module is used when no module answers there.\n"
+    "  --no-loopback      the line has no RTS-DSR loopback and no DTR reset (a pty, a\n"
+    "                     virtual port, an adapter without those wires): the module is\n"
+    "                     found without the loopback test and reset by opening the port\n"
+    "                     again or by its reset button, which brelk asks for. Applies to\n"
+    "                     the named port, or to every port searched.\n"
     "  --debug-com LEVEL  serial traces on stderr: 1 operations, 2 received bytes, 3 all\n"
     "  --real-time        on the simulated module, delays and timers take their real time\n"
     "  --board FILE       on the simulated module, what is outside it: wires, levels,\n"
@@ -31,6 +36,7 @@ struct TDeviceArguments {
     std::string boardFile;   // the simulated module's board file, or empty
     std::string vcdFile;     // where the simulated module's pin trace goes, or empty
     int debugComLevel = 0;
+    bool noLoopback = false;   // --no-loopback
 };
 
 // Reads the arguments of `brelk <command>`. Returns -1 to go on; otherwise the exit
@@ -46,10 +52,15 @@ void PrepareSimulatedBoard(TDeviceArguments& arguments);
 void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, const std::string& vcdFile);
 
 // The options a device command's connection runs with: the serial trace level of the
-// command line, test mode as asked. Without a named port the IDE's known ports are
+// command line, test mode as asked, the ports without loopback (--no-loopback, and the
+// IDE's setting for its known ports). Without a named port the IDE's known ports are
 // loaded for ChoosePort.
 TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMode);
 
 // The named port, or the known ports of the IDE's options with the simulated module last,
 // so that a machine without a module still runs the program.
 TPortChoice ChoosePort(const std::string& portName);
+
+// The ports without loopback: with the flag, the given ports; and the IDE's setting when
+// its options were loaded.
+std::vector<std::string> NoLoopbackPorts(bool flag, const std::vector<std::string>& ports);

@@ -1,6 +1,7 @@
 #include "DeviceHost.h"
 
 #include "EError.h"
+#include "TDebugPort.h"
 #include "TSXComm.h"
 
 #include <cerrno>
@@ -42,6 +43,12 @@ void BrelkHost::CheckCancel()
 {
     if (InterruptGuard::Interrupted())
         throw EError(IDE, 45);
+}
+
+void BrelkHost::AskForReset()
+{
+    std::fprintf(stderr, "%s (Ctrl+C to stop)\n", kPressResetText);
+    std::fflush(stderr);
 }
 
 void BrelkHost::SetProgressMax(int max)
@@ -91,7 +98,7 @@ void ReceiveOnce(TDebugPort& port, TSXComm& comm, const CVOKLinker& linker)
 {
     if (!port.WaitReadable(std::chrono::milliseconds(20))) {
         if (port.Gone() && !comm.HasReceivedBytes())
-            throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+            throw EError(IDE, 8, SystemErrorText(port.GoneError()));   // the module's end of the line has gone
         comm.CheckStalledMessage();
     }
     PollReceivedData(port, &comm, &linker, comm.Options());

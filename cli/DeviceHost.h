@@ -28,6 +28,7 @@ public:
     void CheckCancel() override;   // IDE-45 after Ctrl+C
     void SetProgressMax(int max) override;
     void SetProgressPosition(int position) override;
+    void AskForReset() override;   // on stderr
     const CVOKLinker* Linker() override { return linker; }
     void AppendText(const std::string& text) override;
     void TestModeEnd(const TUncaughtException* exception) override;

@@ -1,6 +1,8 @@
 // brelk ports and brelk identify: the machine's ports, and what each known port shows.
 #include "Commands.h"
 
+#include "DeviceArguments.h"
+#include "DeviceHost.h"
 #include "EError.h"
 #include "OptionsStore.h"
 #include "PortList.h"
@@ -19,10 +21,12 @@ const char* const kPortsUsage =
     "one), then sim, the built-in simulated module.\n";
 
 const char* const kIdentifyUsage =
-    "Usage: brelk identify [--port NAME]... [--debug-com LEVEL]\n"
+    "Usage: brelk identify [--port NAME]... [--no-loopback] [--debug-com LEVEL]\n"
     "\n"
     "Tests each port for a module (RTS/DSR loopback, reset, echo, status) and prints the\n"
     "Identify table. Without --port the known ports of the IDE's options are tested.\n"
+    "--no-loopback: the ports have no RTS-DSR loopback and no DTR reset; each is opened\n"
+    "again to reset its module, or its reset button is asked for.\n"
     "\n"
     "Exit status: 0 when a module answered on some port, 1 when none did, 2 on an error.\n";
 
@@ -56,11 +60,14 @@ int IdentifyCommand(const Arguments& args)
 {
     std::vector<std::string> ports;
     int level = 0;
+    bool noLoopback = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kIdentifyUsage, stdout);
             return 0;
+        } else if (a == "--no-loopback") {
+            noLoopback = true;
         } else if ((a == "--port" || a == "--debug-com") && i + 1 < args.size()) {
             if (a == "--port")
                 ports.push_back(args[++i]);
@@ -78,8 +85,11 @@ int IdentifyCommand(const Arguments& args)
         }
         TCommOptions options;
         options.debugComLevel = level;
+        options.noLoopback = NoLoopbackPorts(noLoopback, ports);
         TDebugPort port;
-        TSXComm comm(port, nullptr, SystemClock(), options);
+        BrelkHost host;
+        InterruptGuard interrupt;
+        TSXComm comm(port, &host, SystemClock(), options);
         std::printf("%-28s %-12s %-8s %-9s %-5s %s\n", "Port", "Device Type", "Version", "Loopback", "Echo",
                     "Got Status");
         std::fflush(stdout);

@@ -19,7 +19,8 @@
 namespace {
 
 const std::string kRunUsage = std::string(
-    "Usage: brelk run MainClass --classpath \"DIR;DIR...\" [--port NAME] [--debug-com LEVEL]\n"
+    "Usage: brelk run MainClass --classpath \"DIR;DIR...\" [--port NAME] [--no-loopback]\n"
+    "       [--debug-com LEVEL]\n"
     "\n"
     "Links MainClass, finds the module, downloads the program and runs it. The program's\n"
     "terminal output goes to stdout; the characters read from stdin are queued for the\n"

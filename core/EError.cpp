@@ -4,6 +4,7 @@
 #include "TLineInfo.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 void EError::Build(int cat, int c, std::span<const CatalogueArgument> arguments)
@@ -47,4 +48,9 @@ EError& EError::WithDetail(const std::string& text)
 {
     std::snprintf(detail, sizeof detail, "%s", text.c_str());
     return *this;
+}
+
+std::string SystemErrorText(int error)
+{
+    return std::to_string(error) + ", " + std::strerror(error);
 }

@@ -67,3 +67,7 @@ private:
     const char* problem;
     const char* solution;
 };
+
+// A system error for a catalogue message's number: "5, Input/output error". Given for a
+// %d it stands in the text as it is, so the number keeps its place and gains its words.
+std::string SystemErrorText(int error);

@@ -307,6 +307,9 @@ const ErrorEntry ErrorTable[] = {
     {IDE, 59, "The module stopped the program: %s",
      "The program asked the module for something it cannot do, and the module ended the program instead of going on with a made-up result.",
      "Change the program where it does this (the status list shows the line), or run it where the feature exists."},
+    {IDE, 60, "%s is in use by %s.",
+     "Another program holds the serial port: a serial terminal left open, a second IDE or a modem manager. Bytes would go to both programs, so the port is not shared.",
+     "Close the program named in the message (or end it), then try again."},
     {LAST, 0, "", "", ""},
 };
 

@@ -32,6 +32,9 @@ public:
     virtual void CheckCancel() {}
     virtual void SetProgressMax(int) {}
     virtual void SetProgressPosition(int) {}
+    // The line cannot reset the module: the user is asked to press its reset button
+    // (kPressResetText), and the connection waits for it, with CheckCancel.
+    virtual void AskForReset() {}
 
     // The main window's current linker, handed to the message handling (may be null).
     virtual const CVOKLinker* Linker() { return nullptr; }

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
 namespace {
 
 constexpr int kConnectLimitMs = 3000;
+constexpr int kModemQueryMs = 100;
 
 bool Supported(std::uint8_t option)
 {
@@ -66,6 +68,7 @@ void Rfc2217Port::Open()
     state = State::Data;
     sub.clear();
     dsr = false;
+    lastModemQuery = {};
     try {
         SendRaw({kIac, kWill, kBinary, kIac, kDo, kBinary, kIac, kWill, kSuppressGoAhead, kIac, kDo,
                  kSuppressGoAhead, kIac, kWill, kComPortOption});
@@ -91,19 +94,27 @@ void Rfc2217Port::Connect(const std::string& host, const std::string& service)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-        throw EError(IDE, 6, name);
+    if (const int lookup = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); lookup != 0 || !found)
+        throw EError(IDE, 6, name).WithDetail(lookup != 0 ? ::gai_strerror(lookup) : "No such address.");
+    int lastError = ETIMEDOUT;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (s < 0)
+        if (s < 0) {
+            lastError = errno;
             continue;
+        }
         bool connected = ::connect(s, a->ai_addr, a->ai_addrlen) == 0;
+        if (!connected)
+            lastError = errno;
         if (!connected && errno == EINPROGRESS) {
             pollfd p{s, POLLOUT, 0};
             int error = 0;
             socklen_t length = sizeof error;
+            lastError = ETIMEDOUT;
             connected = ::poll(&p, 1, kConnectLimitMs) == 1 &&
                         ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+            if (error != 0)
+                lastError = error;
         }
         if (connected) {
             const int one = 1;
@@ -115,7 +126,7 @@ void Rfc2217Port::Connect(const std::string& host, const std::string& service)
     }
     ::freeaddrinfo(found);
     if (fd < 0)
-        throw EError(IDE, 6, name);
+        throw EError(IDE, 6, name).WithDetail(std::strerror(lastError));
 }
 
 void Rfc2217Port::Close()
@@ -131,7 +142,7 @@ void Rfc2217Port::SendRaw(const std::vector<std::uint8_t>& bytes)
 {
     using namespace std::chrono;
     if (fd < 0)
-        throw EError(IDE, 7, EBADF);
+        throw EError(IDE, 7, SystemErrorText(EBADF));
     std::size_t done = 0;
     auto lastProgress = steady_clock::now();
     while (done < bytes.size()) {
@@ -142,10 +153,10 @@ void Rfc2217Port::SendRaw(const std::vector<std::uint8_t>& bytes)
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            throw EError(IDE, 7, errno);
+            throw EError(IDE, 7, SystemErrorText(errno));
         const auto waited = duration_cast<milliseconds>(steady_clock::now() - lastProgress).count();
         if (waited >= kPortWriteLimitMs)
-            throw EError(IDE, 7, ETIMEDOUT);
+            throw EError(IDE, 7, SystemErrorText(ETIMEDOUT));
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(kPortWriteLimitMs - waited));
     }
@@ -177,7 +188,7 @@ std::size_t Rfc2217Port::Write(std::span<const std::uint8_t> data)
             bytes.push_back(kIac);
     }
     if (peerClosed)
-        throw EError(IDE, 7, EPIPE);
+        throw EError(IDE, 7, SystemErrorText(EPIPE));
     SendRaw(bytes);
     return ahead;
 }
@@ -280,7 +291,7 @@ std::uint8_t Rfc2217Port::ReadByte()
     if (received.empty())
         Pump();
     if (received.empty())
-        throw EError(IDE, 8, fd < 0 ? EBADF : peerClosed ? ECONNRESET : EAGAIN);
+        throw EError(IDE, 8, SystemErrorText(fd < 0 ? EBADF : peerClosed ? ECONNRESET : EAGAIN));
     const std::uint8_t byte = received.front();
     received.pop_front();
     return byte;
@@ -303,6 +314,13 @@ void Rfc2217Port::SetRts(bool on)
 bool Rfc2217Port::Dsr()
 {
     Pump();
+    // For servers that report the lines only when asked (or only from a slow poll).
+    const auto now = std::chrono::steady_clock::now();
+    if (fd >= 0 && !peerClosed && now - lastModemQuery >= std::chrono::milliseconds(kModemQueryMs)) {
+        lastModemQuery = now;
+        SendComPort(kNotifyModemState, {});
+        Pump();
+    }
     return fd >= 0 && dsr;
 }
 

@@ -1,10 +1,13 @@
 // Rfc2217Port: a remote serial port over TCP, "rfc2217://host:port", speaking telnet
 // with the COM-PORT-OPTION of RFC 2217 as ser2net does: binary transmission both ways,
 // 0xFF doubled in data, the line set to 28 800 baud 8N1 without flow control,
-// SET-CONTROL for DTR and RTS, DSR from the server's NOTIFY-MODEMSTATE (a modem-state
-// mask is sent with every RTS change, which makes the server report the lines at
-// once). Connecting gives up after 3000 ms (IDE-6). A connection the server closed
-// reads nothing more; writes to it fail with IDE-7.
+// SET-CONTROL for DTR and RTS, DSR from the server's NOTIFY-MODEMSTATE. Servers differ:
+// ser2net reports the lines at once when a modem-state mask is set (one is sent with
+// every RTS change); others ignore the mask and report from a poll of their own, once a
+// second (pySerial's example server). So reading DSR also asks for the state (a
+// NOTIFY-MODEMSTATE query, at most every 100 ms), and a change of RTS may take up to
+// 1500 ms to show (ModemLinesLate). Connecting gives up after 3000 ms (IDE-6). A
+// connection the server closed reads nothing more; writes to it fail with IDE-7.
 //
 // At most kReceiveCap received bytes wait here; the rest stays with the network, whose
 // flow control holds the server back, so a module that sends without end costs a bounded
@@ -33,6 +36,7 @@ public:
     bool Dsr() override;
     bool WaitReadable(std::chrono::milliseconds timeout) override;
     bool Gone() override;
+    std::chrono::milliseconds ModemLinesLate() const override { return std::chrono::milliseconds(1500); }
 
     // Telnet codes used here (RFC 854, 856, 858, 2217).
     static constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
@@ -67,4 +71,5 @@ private:
     std::uint8_t verb = 0;
     std::vector<std::uint8_t> sub;
     bool dsr = false;
+    std::chrono::steady_clock::time_point lastModemQuery{};
 };

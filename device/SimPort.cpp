@@ -23,14 +23,14 @@ std::uint8_t SimPort::ReadByte()
 {
     const int byte = open ? line->Read() : -1;
     if (byte < 0)
-        throw EError(IDE, 8, open ? EAGAIN : EBADF);
+        throw EError(IDE, 8, SystemErrorText(open ? EAGAIN : EBADF));
     return static_cast<std::uint8_t>(byte);
 }
 
 std::size_t SimPort::Write(std::span<const std::uint8_t> bytes)
 {
     if (!open)
-        throw EError(IDE, 7, EBADF);
+        throw EError(IDE, 7, SystemErrorText(EBADF));
     return line->Write(bytes);
 }
 

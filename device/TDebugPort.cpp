@@ -48,6 +48,16 @@ bool TDebugPort::Gone()
     return IsOpen() && port->Gone();
 }
 
+std::chrono::milliseconds TDebugPort::ModemLinesLate() const
+{
+    return IsOpen() ? port->ModemLinesLate() : std::chrono::milliseconds{};
+}
+
+int TDebugPort::GoneError() const
+{
+    return port ? port->GoneError() : EBADF;
+}
+
 bool TDebugPort::WithoutCable() const
 {
     return IsOpen() && port->WithoutCable();
@@ -61,14 +71,14 @@ std::size_t TDebugPort::BytesWaiting()
 std::uint8_t TDebugPort::ReadByte()
 {
     if (!IsOpen())
-        throw EError(IDE, 8, EBADF);
+        throw EError(IDE, 8, SystemErrorText(EBADF));
     return port->ReadByte();
 }
 
 std::size_t TDebugPort::Write(std::span<const std::uint8_t> bytes)
 {
     if (!IsOpen())
-        throw EError(IDE, 7, EBADF);
+        throw EError(IDE, 7, SystemErrorText(EBADF));
     return port->Write(bytes);
 }
 

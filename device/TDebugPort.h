@@ -44,8 +44,10 @@ public:
     bool WaitReadable(std::chrono::milliseconds timeout);
     // The port's other end has gone: nothing more will arrive (TSerialPort::Gone).
     bool Gone();
+    int GoneError() const;
     // The open port has no cable to settle (TSerialPort::WithoutCable).
     bool WithoutCable() const;
+    std::chrono::milliseconds ModemLinesLate() const;
 
     // Reads every waiting byte, at most kReceiveBufferSize: the chunk a receive event
     // delivers. Empty when the port is closed or nothing waits.

@@ -21,7 +21,9 @@
 //                       a failed operation) is drained until quiet for kQuietMs, at most
 //                       kResynchroniseMs (a line without a cable is only drained), so that
 //                       bytes of an earlier exchange cannot pass for the start-up's
-//   DetectDevice        200 + 200 for the loopback, 100 for the echo of the debug request
+//   DetectDevice        200 + 200 for the loopback (each longer by the port's
+//                       ModemLinesLate), 100 for the echo of the debug request
+//   a reset by hand     30000 for the start-up byte (the host asked after 300 silent ms)
 //   a write             4000 without progress (the port's)
 // Buffers: a packet at most its capacity (IDE-11), a module message kMessageCapacity
 // bytes, the port's own buffer its cap (Rfc2217Port.h); nothing received grows without
@@ -86,7 +88,15 @@ struct TCommOptions {
     bool debugIgnoreEchoes = false;  // the line returns no echoes
     bool testMode = false;           // the program's end ends the application
     bool strictLine = false;         // debugging that a fault of the line ends (see above)
+    // Ports whose line has no RTS-DSR loopback and no DTR reset (a pty, an adapter or a
+    // remote port without those wires): detection skips the loopback test, and a reset
+    // opens the port again and asks for the module's reset button (the simulated module
+    // "sim" keeps its own reset).
+    std::vector<std::string> noLoopback;
 };
+
+// What a reset without DTR asks of the user.
+inline constexpr const char* kPressResetText = "Press the module's reset button";
 
 // The stack answer: the stack bytes and the three words, in the order they came.
 struct TStackAnswer {
@@ -174,6 +184,10 @@ public:
 
     // Discovery
     void DetectDevice();
+    // The selected port has no loopback and no DTR reset (TCommOptions::noLoopback).
+    bool ResetsByHand() const;
+    static constexpr int kHandResetLimitMs = 30000;
+    static constexpr int kHandResetSilentMs = 300;
     bool TestPort(const std::string& portName);
     bool AutoChoosePort(std::span<const std::string> knownPorts);
     void OpenConnection(const TPortChoice& choice);
@@ -218,6 +232,15 @@ private:
     void HandleUncaughtException(const CVOKLinker* linker);
     void HandleRefusal(const CVOKLinker* linker);
     void ResetTransport();
+    // Detection on the selected port; keepOpen leaves it open on success, for the
+    // connection that follows (another open could restart the module).
+    void Detect(bool keepOpen);
+    bool TryPort(const std::string& name, bool keepOpen);
+    bool Search(std::span<const std::string> knownPorts, bool keepOpen);
+    // The reset of a line without DTR: open the port again, then wait for the module.
+    void ResetByHand();
+    // True once DSR reads `on`, within the port's lateness of the modem lines.
+    bool AwaitDsr(bool on);
     void ResetIdentification();
     // The outermost operation ended by an error: the line is out of step, and on a strict
     // debugging line the debugging ends.

@@ -70,11 +70,19 @@ void TSXComm::Reset(bool runOnly)
         DebugMessage("Resetting");
     if (lineFault)
         throw *lineFault;   // a faulty line is sent nothing, not even a reset
-    if (outOfStep)
-        Resynchronise();
-    port.SetDtr(true);
-    Pause(2);
-    port.SetDtr(false);
+    if (ResetsByHand()) {
+        ResetByHand();
+    } else {
+        // What came before the reset is over; left waiting, a late start-up byte of an
+        // earlier reset (a remote port lags) would be taken for this one's.
+        if (outOfStep)
+            Resynchronise();
+        else
+            DrainAndDiscard();
+        port.SetDtr(true);
+        Pause(2);
+        port.SetDtr(false);
+    }
     AwaitStartUp(runOnly);
 }
 
@@ -125,6 +133,34 @@ void TSXComm::AwaitStartUp(bool runOnly)
         }
         return started && (runOnly || requestBack);
     });
+}
+
+void TSXComm::ResetByHand()
+{
+    // Opening the port resets a module that resets on open (many USB boards do, and the
+    // simulated module on a pty); any other waits for its button, asked for only when
+    // nothing has come after a moment.
+    port.Close();
+    port.Open();
+    ResetTransport();
+    const TClock::time_point start = clock.Now();
+    bool asked = false;
+    try {
+        while (!BytesWaiting()) {
+            if (!asked && duration_cast<milliseconds>(clock.Now() - start).count() >= kHandResetSilentMs) {
+                asked = true;
+                if (Traces(1))
+                    DebugMessage("%s", kPressResetText);
+                if (host)
+                    host->AskForReset();
+            }
+            WaitSlice(start, kHandResetLimitMs, {}, -1);
+        }
+    } catch (const EError& e) {
+        if (e.Is(IDE, 22))
+            throw EError(IDE, 43);
+        throw;
+    }
 }
 
 void TSXComm::Step()

@@ -5,23 +5,32 @@
 
 #include "EError.h"
 #include "ModuleProtocol.h"
+#include "PortList.h"
 #include "Status.h"
+
+#include <algorithm>
 
 using namespace std::chrono;
 using namespace ModuleProtocol;
 
 namespace {
 
-// Closes the port on every way out of a detection.
+// Closes the port on every way out of a detection, unless kept open on success.
 class ClosePortOnExit {
 public:
     explicit ClosePortOnExit(TDebugPort& p) : port(p) {}
-    ~ClosePortOnExit() { port.Close(); }
+    ~ClosePortOnExit()
+    {
+        if (!kept)
+            port.Close();
+    }
+    void Keep() { kept = true; }
     ClosePortOnExit(const ClosePortOnExit&) = delete;
     ClosePortOnExit& operator=(const ClosePortOnExit&) = delete;
 
 private:
     TDebugPort& port;
+    bool kept = false;
 };
 
 } // namespace
@@ -34,7 +43,34 @@ void TSXComm::ResetIdentification()
     loopbackOk = echoOk = gotStatus = false;
 }
 
+bool TSXComm::ResetsByHand() const
+{
+    const std::string& name = port.PortName();
+    return name != kSimPortName &&
+           std::find(options.noLoopback.begin(), options.noLoopback.end(), name) != options.noLoopback.end();
+}
+
+bool TSXComm::AwaitDsr(bool on)
+{
+    // A remote server may report the lines late; a port with nothing late is read once.
+    const TClock::time_point start = clock.Now();
+    const long long late = port.ModemLinesLate().count();
+    while (port.Dsr() != on) {
+        if (duration_cast<milliseconds>(clock.Now() - start).count() >= late)
+            return false;
+        if (host && host->HasLinkWorker())
+            host->CheckCancel();
+        clock.Sleep(milliseconds(20));
+    }
+    return true;
+}
+
 void TSXComm::DetectDevice()
+{
+    Detect(false);
+}
+
+void TSXComm::Detect(bool keepOpen)
 {
     const DiscoveryScope discovery(*this);
     ClosePortOnExit closer(port);
@@ -48,17 +84,19 @@ void TSXComm::DetectDevice()
     // another program's), which the reset must not take for the start-up.
     outOfStep = true;
 
-    port.SetRts(true);
-    Pause(200);
-    if (!port.Dsr())
-        throw EError(IDE, 46);
-    port.SetRts(false);
-    Pause(200);
-    if (port.Dsr())
-        throw EError(IDE, 46);
-    loopbackOk = true;
-    if (Traces(1))
-        DebugMessage("Found connected Corvane Brelk, now testing for power");
+    if (!ResetsByHand()) {
+        port.SetRts(true);
+        Pause(200);
+        if (!AwaitDsr(true))
+            throw EError(IDE, 46);
+        port.SetRts(false);
+        Pause(200);
+        if (!AwaitDsr(false))
+            throw EError(IDE, 46);
+        loopbackOk = true;
+        if (Traces(1))
+            DebugMessage("Found connected Corvane Brelk, now testing for power");
+    }
 
     Reset(false);
 
@@ -84,9 +122,16 @@ void TSXComm::DetectDevice()
     gotStatus = true;
     if (!versionText.empty())
         deviceType = "Corvane";
+    if (keepOpen)
+        closer.Keep();
 }
 
 bool TSXComm::TestPort(const std::string& name)
+{
+    return TryPort(name, false);
+}
+
+bool TSXComm::TryPort(const std::string& name, bool keepOpen)
 {
     const DiscoveryScope discovery(*this);
     port.SelectPort(name);
@@ -97,18 +142,26 @@ bool TSXComm::TestPort(const std::string& name)
         port.Open();
         ResetTransport();
         try {
-            DetectDevice();
-        } catch (const EError&) {
-            DetectDevice();
+            Detect(keepOpen);
+        } catch (const EError& e) {
+            // No retry after the user's cancel, a port in use, or a reset button not pressed.
+            if (e.Is(IDE, 45) || e.Is(IDE, 60) || (e.Is(IDE, 43) && ResetsByHand()))
+                throw;
+            Detect(keepOpen);
         }
-        port.Close();
+        if (!keepOpen)
+            port.Close();
         if (Traces(1))
             DebugMessage("TSXComm::AutoChoosePort - successful");
         return true;
     } catch (const EError& e) {
+        if (e.Is(IDE, 45)) {   // the user ended the search
+            port.Close();
+            throw;
+        }
         if (e.Is(IDE, 47) || e.Is(IDE, 22))
             EError(IDE, 56, portName).ReportError();
-        else if (e.Is(IDE, 52))
+        else if (e.Is(IDE, 52) || e.Is(IDE, 60))   // a port in use is worth a word even in a search
             e.ReportError();
         port.Close();
         return false;
@@ -117,11 +170,20 @@ bool TSXComm::TestPort(const std::string& name)
 
 bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
 {
+    return Search(knownPorts, false);
+}
+
+bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
+{
     if (Traces(1))
         DebugMessage("TSXComm::AutoChoosePort");
-    for (const std::string& name : knownPorts)
-        if (!name.empty() && TestPort(name))
+    for (const std::string& name : knownPorts) {
+        if (name.empty())
+            continue;
+        port.SelectPort(name);
+        if (TryPort(name, keepOpen))
             return true;
+    }
     if (Traces(1))
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
     return false;
@@ -132,13 +194,18 @@ void TSXComm::OpenConnection(const TPortChoice& choice)
     const DiscoveryScope discovery(*this);
     if (port.IsOpen())
         port.Close();
+    // The port found stays open: the module has just started and waits, and opening the
+    // port again would raise DTR (a tty's open does, so does a remote server's accept) or
+    // restart a board that resets on open, into its stored program.
     if (!choice.port.empty()) {
         port.SelectPort(choice.port);
-        DetectDevice();
-    } else if (!AutoChoosePort(choice.knownPorts)) {
+        Detect(true);
+    } else if (!Search(choice.knownPorts, true)) {
         throw EError(IDE, 54);
     }
-    port.Open();
-    ResetTransport();
+    if (!port.IsOpen()) {
+        port.Open();
+        ResetTransport();
+    }
     DrainAndDiscard();
 }

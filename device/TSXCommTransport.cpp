@@ -196,7 +196,7 @@ void TSXComm::WaitSlice(TClock::time_point start, int limitMs)
         if (!port.IsOpen())
             clock.Sleep(slice);
         else if (port.Gone())
-            throw EError(IDE, 8, ECONNRESET);   // the module's end of the line has gone
+            throw EError(IDE, 8, SystemErrorText(port.GoneError()));   // the module's end of the line has gone
     }
 }
 

@@ -3,14 +3,16 @@
 // Exactly the operations the driver relies on: open, close, is-open, the count of
 // received bytes, read one byte, write a block, DTR, RTS and DSR, plus a wait for
 // received bytes so that no caller has to spin a processor. Failures are catalogue
-// errors: Open throws IDE-6 naming the port, ReadByte IDE-8 and Write IDE-7 with the
-// system's error code (a write that finds no room for 4000 ms gives up with IDE-7).
+// errors: Open throws IDE-6 naming the port (IDE-60 when another program holds it),
+// ReadByte IDE-8 and Write IDE-7 with the system's error code and its text (a write that
+// finds no room for 4000 ms gives up with IDE-7).
 // A port without modem lines (a pseudo-terminal, a plain TCP line) ignores DTR and RTS
 // and reads DSR as clear. One thread at a time.
 #pragma once
 
 #include "ModuleProtocol.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +46,14 @@ public:
     // True when the other end has gone (the network peer closed, the device hung up) and
     // nothing received is left: nothing more will ever arrive.
     virtual bool Gone() { return false; }
+    // The system error that says how it went: a device that hung up gives EIO.
+    virtual int GoneError() const { return ECONNRESET; }
     // True when there is no cable: the modem lines and a reset act at once, so the waits
     // for a cable's loopback and reset to settle take no time.
     virtual bool WithoutCable() const { return false; }
+    // How late a change of RTS may show in DSR beyond the cable's own time: a remote port
+    // whose server reports the modem lines from a poll of its own.
+    virtual std::chrono::milliseconds ModemLinesLate() const { return {}; }
 };
 
 constexpr int kPortBaudRate = ModuleProtocol::kLineSpeed;

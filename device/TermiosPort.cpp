@@ -1,16 +1,19 @@
 #include "TermiosPort.h"
 
 #include "EError.h"
+#include "PortHolders.h"
 
 // termios2 and BOTHER come from the kernel's header, which cannot share a unit with
 // glibc's <termios.h>.
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -53,29 +56,51 @@ void TermiosPort::Open()
 {
     if (fd >= 0)
         return;
+    // Looked for before opening: an open raises DTR and RTS, which a holder's module feels.
+    ThrowIfHeld(PortHolders(path));
     const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0)
-        throw EError(IDE, 6, path);
+    if (opened < 0) {
+        const int error = errno;
+        if (error == EBUSY)   // held with TIOCEXCL
+            ThrowIfHeld({}, true);
+        throw EError(IDE, 6, path).WithDetail(std::strerror(error));
+    }
     if (!::isatty(opened)) {
         ::close(opened);
-        throw EError(IDE, 6, path);
+        throw EError(IDE, 6, path).WithDetail("It is not a serial device.");
     }
+    // The lock is the one serial programs agree on; TIOCEXCL keeps out those that ignore it
+    // (root excepted). Both before the lines are touched, so a holder's lines stay as they are.
+    if (::flock(opened, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(opened);
+        ThrowIfHeld(PortHolders(path), true);
+    }
+    ::ioctl(opened, TIOCEXCL);
     fd = opened;
     modemLines = true;
+    // Opening raised DTR: lowered at once, so a module that resets on it sees the shortest pulse.
     SetModemLine(TIOCM_DTR, false);
     SetModemLine(TIOCM_RTS, false);
     try {
         ConfigureLine(fd);
-    } catch (int) {
+    } catch (int error) {
         Close();
-        throw EError(IDE, 6, path);
+        throw EError(IDE, 6, path).WithDetail(std::strerror(error));
     }
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
+}
+
+void TermiosPort::ThrowIfHeld(const std::vector<TPortHolder>& holders, bool held) const
+{
+    if (held || !holders.empty())
+        throw EError(IDE, 60, path, DescribeHolders(holders));
 }
 
 void TermiosPort::Close()
 {
     if (fd >= 0) {
+        // Given up before the close: a pty keeps the flag while its master lives.
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         fd = -1;
     }
@@ -98,7 +123,10 @@ std::uint8_t TermiosPort::ReadByte()
             return byte;
         if (n < 0 && errno == EINTR)
             continue;
-        throw EError(IDE, 8, fd < 0 ? EBADF : n == 0 ? EIO : errno);
+        const int error = fd < 0 ? EBADF : n == 0 ? EIO : errno;
+        if (error == EIO)
+            hungUp = true;
+        throw EError(IDE, 8, SystemErrorText(error));
     }
 }
 
@@ -106,7 +134,7 @@ std::size_t TermiosPort::Write(std::span<const std::uint8_t> bytes)
 {
     using namespace std::chrono;
     if (fd < 0)
-        throw EError(IDE, 7, EBADF);
+        throw EError(IDE, 7, SystemErrorText(EBADF));
     const std::size_t ahead = BytesWaiting();
     std::size_t done = 0;
     auto lastProgress = steady_clock::now();
@@ -117,11 +145,14 @@ std::size_t TermiosPort::Write(std::span<const std::uint8_t> bytes)
             lastProgress = steady_clock::now();
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            throw EError(IDE, 7, errno);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            if (errno == EIO)
+                hungUp = true;
+            throw EError(IDE, 7, SystemErrorText(errno));
+        }
         const auto waited = duration_cast<milliseconds>(steady_clock::now() - lastProgress).count();
         if (waited >= kPortWriteLimitMs)
-            throw EError(IDE, 7, ETIMEDOUT);
+            throw EError(IDE, 7, SystemErrorText(ETIMEDOUT));
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(kPortWriteLimitMs - waited));
     }

@@ -4,9 +4,18 @@
 // so that the module is not held in reset. A pty carries bytes but has no modem lines:
 // its failing modem ioctls make the port one without them (DTR and RTS ignored, DSR
 // clear).
+//
+// Exclusive: a port another program holds (found in /proc, or by its flock or TIOCEXCL)
+// is not opened; Open throws IDE-60 naming the holder where the system tells it. An open
+// port holds an advisory flock and TIOCEXCL until it is closed.
 #pragma once
 
 #include "TSerialPort.h"
+
+#include <cerrno>
+#include <vector>
+
+struct TPortHolder;
 
 class TermiosPort : public TSerialPort {
 public:
@@ -25,10 +34,13 @@ public:
     bool Dsr() override;
     bool WaitReadable(std::chrono::milliseconds timeout) override;
     bool Gone() override { return hungUp && BytesWaiting() == 0; }
+    int GoneError() const override { return EIO; }
 
     bool HasModemLines() const { return modemLines; }
 
 private:
+    // IDE-60 when there are holders, or when held is set (naming them, or "another program").
+    void ThrowIfHeld(const std::vector<TPortHolder>& holders, bool held = false) const;
     void SetModemLine(int line, bool on);
 
     std::string path;

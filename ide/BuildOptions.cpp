@@ -15,6 +15,7 @@ TCommOptions CurrentCommOptions()
     o.debugComLevel = Options.debugComLevel;
     o.debugIgnoreEchoes = Options.debugIgnoreEchoes;
     o.testMode = Options.testMode;
+    o.noLoopback = Options.NoLoopbackPorts;
     return o;
 }
 

@@ -530,6 +530,15 @@ void TBuildController::SetProgressMax(int max)
         LinkThread::Current()->SetProgressMax(max);
 }
 
+void TBuildController::AskForReset()
+{
+    // On the worker the progress window asks, and its Cancel ends the wait.
+    if (OnWorker())
+        LinkThread::Current()->SetStage(kPressResetText);
+    else
+        StatusMessage("%s", kPressResetText);
+}
+
 void TBuildController::SetProgressPosition(int position)
 {
     if (OnWorker())

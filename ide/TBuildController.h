@@ -161,6 +161,7 @@ public:
     void CheckCancel() override;
     void SetProgressMax(int max) override;
     void SetProgressPosition(int position) override;
+    void AskForReset() override;
     void UpdateDebug() override;
     void StopJog() override;
     void TestModeEnd(const TUncaughtException* exception) override;

@@ -226,6 +226,17 @@ void LoadOptions()
                 break;
             read.Text(name, Options.ValidPorts[static_cast<std::size_t>(i)]);
         }
+        Options.NoLoopbackPorts.clear();
+        for (int i = 0; i < count; ++i) {
+            const std::string flag = Indexed("ValidPortNoLoopback", i);
+            const std::string& port = Options.ValidPorts[static_cast<std::size_t>(i)];
+            try {
+                if (!port.empty() && Store().contains(Key(flag)) && ReadOptionInteger(flag) != 0)
+                    Options.NoLoopbackPorts.push_back(port);
+            } catch (const EError&) {
+                // Written by hand, unreadable: the port keeps its loopback.
+            }
+        }
         // Stored by later versions only: a store without it keeps the default.
         if (Store().contains(Key("SimRealTime")))
             Options.SimRealTime = read.Integer("SimRealTime") != 0;
@@ -251,8 +262,13 @@ void SaveOptions()
     WriteOptionString("CompilerPath", Options.CompilerPath);
     WriteOptionString("DebugPort", Options.DebugPort);
     WriteOptionInteger("NumValidPorts", static_cast<int>(Options.ValidPorts.size()));
-    for (std::size_t i = 0; i < Options.ValidPorts.size(); ++i)
-        WriteOptionString(Indexed("ValidPort", static_cast<int>(i)), Options.ValidPorts[i]);
+    for (std::size_t i = 0; i < Options.ValidPorts.size(); ++i) {
+        const std::string& port = Options.ValidPorts[i];
+        WriteOptionString(Indexed("ValidPort", static_cast<int>(i)), port);
+        const bool noLoopback = std::find(Options.NoLoopbackPorts.begin(), Options.NoLoopbackPorts.end(), port) !=
+                                Options.NoLoopbackPorts.end();
+        WriteOptionInteger(Indexed("ValidPortNoLoopback", static_cast<int>(i)), noLoopback ? 1 : 0);
+    }
     WriteOptionInteger("SimRealTime", Options.SimRealTime ? 1 : 0);
     WriteOptionString("OpenDialogPath", Options.OpenDialogPath);
     WriteOptionString("SaveDialogPath", Options.SaveDialogPath);

@@ -2,6 +2,7 @@
 
 #include "InstallDir.h"
 #include "OptionsStore.h"
+#include "PortList.h"
 #include "TChoosePath.h"
 #include "TChoosePort.h"
 #include "tOptions.h"
@@ -18,9 +19,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,10 +153,21 @@ QWidget* TOptionsForm::DebuggerPage()
     portRow->addWidget(new QLabel("Serial Port", page));
     portRow->addWidget(SerialPort, 1);
     portRow->addWidget(Auto);
+    NoLoopback = new QCheckBox("No RTS-DSR loopback or DTR reset on this port", page);
+    NoLoopback->setToolTip("For a pty, a virtual port or an adapter without those wires: the module is "
+                           "found without the loopback test and reset by its reset button");
+    connect(SerialPort, &QComboBox::currentIndexChanged, this, [this] { SerialPortChange(); });
+    connect(NoLoopback, &QCheckBox::toggled, this, [this](bool on) {
+        const std::string port = SerialPort->currentText().toStdString();
+        std::erase(noLoopbackPorts, port);
+        if (on)
+            noLoopbackPorts.push_back(port);
+    });
     SimRealTime = new QCheckBox("Simulated module keeps real time", page);
     SimRealTime->setToolTip("Let delays and timers on the port sim take as long as on the module");
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(portRow);
+    layout->addWidget(NoLoopback);
     layout->addWidget(SimRealTime);
     layout->addWidget(VOKDebug);
     layout->addStretch();
@@ -199,6 +214,7 @@ void TOptionsForm::FillFields(const tOptions& o)
     SingleStep->setChecked(o.SingleStep);
     debugComLevel->setText(QString::number(o.debugComLevel));
 
+    noLoopbackPorts = o.NoLoopbackPorts;
     SerialPort->clear();
     SerialPort->addItem(kAutoRow);
     int selected = 0;
@@ -208,7 +224,19 @@ void TOptionsForm::FillFields(const tOptions& o)
             selected = static_cast<int>(i) + 1;   // the last equal row wins
     }
     SerialPort->setCurrentIndex(selected);
+    SerialPortChange();
     SimRealTime->setChecked(o.SimRealTime);
+}
+
+void TOptionsForm::SerialPortChange()
+{
+    // AUTO and the simulated module have no line of their own to describe.
+    const std::string port = SerialPort->currentText().toStdString();
+    const bool line = SerialPort->currentIndex() > 0 && port != kSimPortName;
+    const QSignalBlocker quiet(NoLoopback);
+    NoLoopback->setEnabled(line);
+    NoLoopback->setChecked(line && std::find(noLoopbackPorts.begin(), noLoopbackPorts.end(), port) !=
+                                       noLoopbackPorts.end());
 }
 
 bool TOptionsForm::OkClick()
@@ -241,6 +269,10 @@ bool TOptionsForm::OkClick()
     o.ValidPorts.clear();
     for (int row = 1; row < SerialPort->count() && row <= kMaxValidPorts; ++row)
         o.ValidPorts.push_back(SerialPort->itemText(row).toStdString());
+    o.NoLoopbackPorts.clear();
+    for (const std::string& port : noLoopbackPorts)
+        if (std::find(o.ValidPorts.begin(), o.ValidPorts.end(), port) != o.ValidPorts.end())
+            o.NoLoopbackPorts.push_back(port);
     o.SimRealTime = SimRealTime->isChecked();
     SaveOptions();
     return true;

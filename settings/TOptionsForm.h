@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +50,7 @@ public:
     QToolButton* CompilerBrowse;
     QComboBox* SerialPort;
     QPushButton* Auto;
+    QCheckBox* NoLoopback;   // the selected port's line has no loopback and no DTR reset
     QCheckBox* SimRealTime;
     QGroupBox* VOKDebug;
     QCheckBox* debugLinker;
@@ -83,4 +86,6 @@ private:
     TChoosePath* choosePath = nullptr;
     TChoosePort* choosePort = nullptr;
     bool debugSwitch = false;
+    std::vector<std::string> noLoopbackPorts;   // as edited, applied by OK
+    void SerialPortChange();
 };

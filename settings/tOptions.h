@@ -22,6 +22,9 @@ struct tOptions {
     std::string OpenDialogPath;
     std::string SaveDialogPath;
     std::vector<std::string> ValidPorts;   // the known ports, at most kMaxValidPorts
+    // Known ports whose line has no RTS-DSR loopback and no DTR reset (stored with the
+    // port list as ValidPortNoLoopback<i>).
+    std::vector<std::string> NoLoopbackPorts;
     bool SimRealTime = true;    // the simulated module's time follows the clock
     int debugComLevel = 0;
     bool debugLinker = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -85,6 +86,18 @@ TEST(EError, MismatchedArgumentsNeverBreakTheText)
         {"text for %2.2X", EError(IDE, 10, "zz"), "[ Error IDE-0010] Error communicating over the serial port (corrupt packet $zz).\n"},
         {"int for %s", EError(LNK, 3, 42), "[ Error LNK-0003] Unable to load class `42'.\n"},
         {"extra argument", EError(SYS, 30, "x", 1), "[ Error SYS-0030] Out of memory.\n"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_STREQ(c.error.Text(), c.text) << c.name;
+}
+
+// A system error keeps its number where the message has it and says what it means.
+TEST(EError, SystemErrorsGiveTheirNumberAndText)
+{
+    const FormatCase cases[] = {
+        {"EIO", EError(IDE, 8, SystemErrorText(EIO)), "[ Error IDE-0008] Error reading from the serial port (5, Input/output error).\n"},
+        {"EPIPE", EError(IDE, 7, SystemErrorText(EPIPE)), "[ Error IDE-0007] Error writing to the serial port (32, Broken pipe).\n"},
+        {"unknown", EError(IDE, 8, SystemErrorText(4321)), "[ Error IDE-0008] Error reading from the serial port (4321, Unknown error 4321).\n"},
     };
     for (const FormatCase& c : cases)
         EXPECT_STREQ(c.error.Text(), c.text) << c.name;

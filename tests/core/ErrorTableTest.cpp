@@ -169,6 +169,7 @@ const ExpectedEntry kAdditions[] = {
     {IDE, 57, "Board file `%s', line %d: %s."},
     {IDE, 58, "%s works only with the simulated module, not with the port %s."},
     {IDE, 59, "The module stopped the program: %s"},
+    {IDE, 60, "%s is in use by %s."},
 };
 
 TEST(ErrorTable, HoldsTheEntriesInCatalogueOrderThenTheAdditions)

@@ -22,6 +22,11 @@ public:
     }
     void SetProgressMax(int max) override { calls.push_back("max " + std::to_string(max)); }
     void SetProgressPosition(int p) override { calls.push_back("position " + std::to_string(p)); }
+    void AskForReset() override
+    {
+        calls.push_back("AskForReset");
+        if (pressResetButton) pressResetButton();
+    }
     const CVOKLinker* Linker() override { return linker; }
     void UpdateDebug() override { calls.push_back("UpdateDebug"); }
     void StopJog() override { ++stopJogs; }
@@ -42,6 +47,7 @@ public:
 
     bool worker = false;
     bool cancelled = false;
+    std::function<void()> pressResetButton;   // what the user does when asked
     const CVOKLinker* linker = nullptr;
     std::unique_ptr<TSXComm>* owned = nullptr;
     std::vector<std::string> calls;

@@ -163,6 +163,75 @@ TEST_F(Discovery, OpenConnectionSearchesOrGivesUp)
     EXPECT_EQ(port.PortName(), "B");
 }
 
+// A line without the loopback and without DTR, marked so: detection skips the loopback
+// test, and the reset opens the port again (a board that resets on open) or asks for
+// the module's button.
+class ResetByHand : public Discovery {
+public:
+    ResetByHand()
+    {
+        Change([](TCommOptions& o) { o.noLoopback = {"A"}; });
+        line->loopback = false;
+        module = &ModuleOn("A");
+        line->onReset = nullptr;   // DTR reaches nothing
+    }
+    void ResetsOnOpen()
+    {
+        line->onOpen = [this] { line->Send(module->startup); };
+    }
+    FakeModule* module;
+};
+
+TEST_F(ResetByHand, ABoardThatResetsOnOpenIsFoundAndKeptOpen)
+{
+    ResetsOnOpen();
+    comm->OpenConnection(TPortChoice{"A", {}});
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(Row(), (std::vector<std::string>{"A", "Corvane", "$53", "No", "Yes", "Yes"}));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "AskForReset"), 0) << "nobody needs to press";
+    const int opens = line->opensSeen;
+    int pc = 0, activity = 0, opcode = 0;
+    comm->QueryStatus(pc, activity, opcode);
+    EXPECT_EQ(line->opensSeen, opens) << "the connection goes on where detection left it";
+    EXPECT_LT(clock.Elapsed(), 400) << "no loopback waits";
+}
+
+TEST_F(ResetByHand, TheSearchKeepsTheFoundPortOpenToo)
+{
+    ResetsOnOpen();
+    NothingOn("B");
+    comm->OpenConnection(TPortChoice{"", {"B", "A"}});
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.PortName(), "A");
+}
+
+TEST_F(ResetByHand, TheButtonIsAskedForAndAwaited)
+{
+    host.pressResetButton = [this] { line->SendAt(clock.Elapsed() + 5000, module->startup); };
+    comm->OpenConnection(TPortChoice{"A", {}});
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "AskForReset"), 1);
+    EXPECT_GE(clock.Elapsed(), 5000);
+    EXPECT_TRUE(comm->GotStatus());
+}
+
+TEST_F(ResetByHand, NobodyPressingEndsWithNoResponseToReset)
+{
+    EXPECT_ERROR(comm->OpenConnection(TPortChoice{"A", {}}), IDE, 43);
+    EXPECT_GE(clock.Elapsed(), TSXComm::kHandResetLimitMs);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(ResetByHand, CancelEndsTheWaitAndTheSearch)
+{
+    host.worker = true;
+    host.pressResetButton = [this] { host.cancelled = true; };
+    ModuleOn("B");
+    EXPECT_ERROR(comm->OpenConnection(TPortChoice{"", {"A", "B"}}), IDE, 45);
+    EXPECT_LT(clock.Elapsed(), 1000);
+    EXPECT_TRUE(lines["B"]->written.empty()) << "the search ended with the cancel";
+    EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(Discovery, TracesAtLevelOne)
 {
     Trace(1);

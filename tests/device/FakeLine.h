@@ -41,6 +41,8 @@ struct FakeLine {
     bool dtr = false, rts = false;
     std::function<void(std::uint8_t)> module;
     std::function<void()> onReset;   // DTR falling edge
+    std::function<void()> onOpen;    // the PC opened the port (a board that resets on open)
+    int opensSeen = 0;
 
     // The module answers with `bytes` once the PC has written `after` more bytes, as a
     // module does: its answer follows the command's echo.
@@ -86,6 +88,8 @@ public:
         if (!line || !line->opens)
             throw EError(IDE, 6, name);
         open = true;
+        ++line->opensSeen;
+        if (line->onOpen) line->onOpen();
     }
     void Close() override { open = false; }
     bool IsOpen() const override { return open; }

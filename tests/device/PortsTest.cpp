@@ -2,7 +2,9 @@
 // RFC 2217 against a loopback server of the test's own, and the port factory.
 #include "DeviceTestSupport.h"
 
+#include "ChildProcess.h"
 #include "PortFactory.h"
+#include "PortHolders.h"
 #include "Rfc2217Port.h"
 #include "TermiosPort.h"
 
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -32,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        ::close(master);
-        ::close(slave);
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
     }
     int master = -1, slave = -1;
     std::string path;
@@ -78,6 +82,121 @@ TEST_F(Pty, DetectionFindsNoModuleThere)
     EXPECT_TRUE(sink.lines.empty());
     EXPECT_EQ(comm.PortName(), path);
     EXPECT_FALSE(port.IsOpen());
+}
+
+// The holders as /proc shows them, built in a folder of the test's own: fd links to
+// the pty (matched by its device number), a command name, and a master's fdinfo.
+TEST_F(Pty, HoldersAreTheProcessesThatHaveTheDeviceOpen)
+{
+    namespace fs = std::filesystem;
+    const fs::path proc = fs::path(::testing::TempDir()) / ("proc-" + std::to_string(::getpid()));
+    fs::remove_all(proc);
+    const auto process = [&](int pid, const char* comm, std::vector<std::string> links, const char* fdinfo = nullptr) {
+        const fs::path dir = proc / std::to_string(pid);
+        fs::create_directories(dir / "fd");
+        fs::create_directories(dir / "fdinfo");
+        std::ofstream(dir / "comm") << comm << "\n";
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            fs::create_symlink(links[i], dir / "fd" / std::to_string(i + 3));
+            if (fdinfo)
+                std::ofstream(dir / "fdinfo" / std::to_string(i + 3)) << fdinfo;
+        }
+    };
+    const std::string index = path.substr(path.rfind('/') + 1);
+    process(4242, "screen", {"/dev/null", path});
+    process(4243, "cat", {"/dev/null"});
+    // A pty's server holds its master and often its slave too: it is no competitor.
+    process(4244, "brelk", {"/dev/ptmx", path}, ("pos:\t0\nflags:\t02\ntty-index:\t" + index + "\n").c_str());
+    process(::getpid(), "self", {path});
+    fs::create_directories(proc / "self");
+    const std::vector<TPortHolder> holders = PortHolders(path, proc.string());
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].pid, 4242);
+    EXPECT_EQ(DescribeHolders(holders), "screen (pid 4242)");
+    EXPECT_EQ(DescribeHolders({{1, "screen"}, {2, "minicom"}}), "screen (pid 1), minicom (pid 2)");
+    EXPECT_EQ(DescribeHolders({}), "another program");
+    EXPECT_TRUE(PortHolders("/no/such/port", proc.string()).empty());
+    fs::remove_all(proc);
+}
+
+// Another program on the port: the open fails at once with IDE-60 naming it, whether it
+// took the lock or just opened the device.
+struct HolderCase {
+    const char* name;
+    std::vector<std::string> command;   // {} is replaced by the pty's path
+    const char* program;                // as the message names it
+};
+
+class PortHeldBy : public Pty, public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(PortHeldBy, IsRefusedWithTheHoldersName)
+{
+    std::vector<std::string> args;
+    for (std::string a : GetParam().command) {
+        if (const auto at = a.find("{}"); at != std::string::npos)
+            a.replace(at, 2, path);
+        args.push_back(a);
+    }
+    ChildProcess holder(args[0], {args.begin() + 1, args.end()});
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (PortHolders(path).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(PortHolders(path).empty()) << "the holder did not open the pty: " << holder.ErrorLine();
+
+    TermiosPort port(path);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        port.Open();
+        FAIL() << "opened a port another program holds";
+    } catch (const EError& e) {
+        EXPECT_TRUE(e.Is(IDE, 60)) << e.Text();
+        const std::string expected = path + " is in use by " + GetParam().program + " (pid " + std::to_string(holder.Pid()) + ")";
+        EXPECT_NE(std::string(e.Message()).find(expected), std::string::npos) << e.Message();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PortHeldBy,
+                         ::testing::Values(HolderCase{"flock", {"flock", "{}", "sleep", "30"}, "flock"},
+                                           HolderCase{"plainOpen", {"sh", "-c", "exec sleep 30 3<>{}"}, "sleep"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two opens of one device, even in one process: the second finds the lock. Closing gives
+// the port back at once.
+TEST_F(Pty, AnOpenPortIsExclusiveUntilClosed)
+{
+    TermiosPort first(path), second(path);
+    first.Open();
+    try {
+        second.Open();
+        FAIL() << "opened twice";
+    } catch (const EError& e) {
+        EXPECT_TRUE(e.Is(IDE, 60)) << e.Text();
+        EXPECT_STREQ(e.Message(), (path + " is in use by another program.").c_str());
+    }
+    first.Close();
+    second.Open();
+    EXPECT_TRUE(second.IsOpen());
+}
+
+// A device that hangs up (the pty's master goes) reads and writes EIO, said in words.
+TEST_F(Pty, AHungUpDeviceSaysInputOutputError)
+{
+    TermiosPort port(path);
+    port.Open();
+    ::close(master);
+    ::close(slave);
+    master = slave = -1;
+    EXPECT_FALSE(port.WaitReadable(50ms));
+    EXPECT_TRUE(port.Gone());
+    EXPECT_EQ(port.GoneError(), EIO);
+    try {
+        port.ReadByte();
+        FAIL();
+    } catch (const EError& e) {
+        EXPECT_STREQ(e.Message(), "Error reading from the serial port (5, Input/output error).");
+    }
 }
 
 TEST(PortFactory, NamesAndFailures)

@@ -143,6 +143,44 @@ TEST_F(DialogsTest, GlobalOptionsPortsAndOk)
     EXPECT_EQ(stored.value("SimRealTime").toString(), "0");
 }
 
+// The loopback setting belongs to the port chosen; AUTO and sim have none. Cancel keeps
+// what was stored.
+TEST_F(DialogsTest, GlobalOptionsPortWithoutLoopback)
+{
+    TOptionsForm* form = forms.OptionsForm;
+    Options.ValidPorts = {"/dev/ttyUSB0", "/dev/pts/3", "sim"};
+    Options.NoLoopbackPorts = {};
+    Options.DebugPort = "";
+    form->show();
+    EXPECT_FALSE(form->NoLoopback->isEnabled()) << "AUTO";
+    form->SerialPort->setCurrentIndex(3);
+    EXPECT_FALSE(form->NoLoopback->isEnabled()) << "sim";
+    form->SerialPort->setCurrentIndex(2);
+    ASSERT_TRUE(form->NoLoopback->isEnabled());
+    form->NoLoopback->setChecked(true);
+    form->SerialPort->setCurrentIndex(1);
+    EXPECT_FALSE(form->NoLoopback->isChecked()) << "each port has its own";
+    form->SerialPort->setCurrentIndex(2);
+    EXPECT_TRUE(form->NoLoopback->isChecked());
+    form->SerialPort->setCurrentIndex(0);
+    form->CancelButton->click();
+    EXPECT_TRUE(Options.NoLoopbackPorts.empty());
+
+    form->show();
+    form->SerialPort->setCurrentIndex(2);
+    form->NoLoopback->setChecked(true);
+    form->SerialPort->setCurrentIndex(0);
+    form->OkButton->click();
+    EXPECT_EQ(Options.NoLoopbackPorts, std::vector<std::string>{"/dev/pts/3"});
+    EXPECT_EQ(Options.DebugPort, "");
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, "OstrandInc", "CorvaneBrelk");
+    EXPECT_EQ(stored.value("ValidPortNoLoopback1").toString(), "1");
+    form->show();
+    form->SerialPort->setCurrentIndex(2);
+    EXPECT_TRUE(form->NoLoopback->isChecked()) << "shown again as stored";
+    form->CancelButton->click();
+}
+
 TEST_F(DialogsTest, ABadComLevelChangesNothing)
 {
     TOptionsForm* form = forms.OptionsForm;

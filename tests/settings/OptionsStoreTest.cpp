@@ -121,6 +121,28 @@ TEST_F(OptionsStoreTest, AFullStoreLoadsAndSavesBack)
     EXPECT_FALSE(Options.SimRealTime);
 }
 
+// The ports without loopback are kept beside the port list, one flag a port; a store
+// from before them, or a flag written badly by hand, leaves every port its loopback.
+TEST_F(OptionsStoreTest, PortsWithoutLoopbackStayWithThePortList)
+{
+    Store(kFullStore);
+    Load();
+    EXPECT_TRUE(Options.NoLoopbackPorts.empty());
+    Options.NoLoopbackPorts = {"/dev/ttyUSB1"};
+    SaveOptions();
+    EXPECT_EQ(Stored("ValidPortNoLoopback0"), "0");
+    EXPECT_EQ(Stored("ValidPortNoLoopback1"), "1");
+    CloseOptionsStore();
+    Load();
+    EXPECT_EQ(Options.NoLoopbackPorts, std::vector<std::string>{"/dev/ttyUSB1"});
+
+    CloseOptionsStore();
+    Store(QString(kFullStore) + "ValidPortNoLoopback0=yes\nValidPortNoLoopback1=1\n");
+    Load();
+    EXPECT_EQ(Options.NoLoopbackPorts, std::vector<std::string>{"/dev/ttyUSB1"});
+    EXPECT_EQ(Options.RecentFiles[1], "/a/B.java") << "the rest of the store is read";
+}
+
 TEST_F(OptionsStoreTest, AnotherVersionIsIgnoredAndRewrittenOnSave)
 {
     Store("[General]\nVersion=2\nClassPath=/other\n");
