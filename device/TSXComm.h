@@ -63,6 +63,7 @@ struct TCommOptions {
     int debugComLevel = 0;           // serial traces: 1 operations, 2 received bytes, 3 every byte
     bool debugIgnoreEchoes = false;  // the line returns no echoes
     bool testMode = false;           // the program's end ends the application
+    bool traceSearch = false;        // the port search's steps, whatever the level (Test Connection)
 };
 
 // The stack answer: the stack bytes and the three words, in the order they came.
@@ -175,6 +176,7 @@ private:
     void FinishOuterOperation();
 
     bool Traces(int level) const { return options.debugComLevel >= level; }
+    bool TracesSearch() const { return options.traceSearch || Traces(1); }
 
     TDebugPort& port;
     ITSXCommHost* host;

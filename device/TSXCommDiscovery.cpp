@@ -52,7 +52,7 @@ void TSXComm::DetectDevice()
     if (port.Dsr())
         throw EError(IDE, 46);
     loopbackOk = true;
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("Found connected Corvane Brelk, now testing for power");
 
     Reset(false);
@@ -84,7 +84,7 @@ void TSXComm::DetectDevice()
 bool TSXComm::TestPort(const std::string& name)
 {
     port.SelectPort(name);
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("Testing port: %s", name.c_str());
     ResetIdentification();
     try {
@@ -96,7 +96,7 @@ bool TSXComm::TestPort(const std::string& name)
             DetectDevice();
         }
         port.Close();
-        if (Traces(1))
+        if (TracesSearch())
             DebugMessage("TSXComm::AutoChoosePort - successful");
         return true;
     } catch (const EError& e) {
@@ -111,12 +111,12 @@ bool TSXComm::TestPort(const std::string& name)
 
 bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
 {
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort");
     for (const std::string& name : knownPorts)
         if (!name.empty() && TestPort(name))
             return true;
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
     return false;
 }
