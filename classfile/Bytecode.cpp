@@ -178,9 +178,14 @@ constexpr Supported kSupported[] = {
     {199, 3, "ifne", O::Copied, L::Branch},
 };
 
-constexpr int kLongOrFloat[] = {9, 10, 14, 15, 97, 99, 101, 103, 105, 107, 109, 111, 113,
-                                115, 117, 119, 121, 123, 125, 127, 129, 131, 133, 135, 138,
-                                142, 143, 148, 151, 152};
+// Every opcode that works on a long, a float or a double, by the type it names (a
+// conversion by the type it converts from, i2x by the type it makes).
+constexpr int kLong[] = {9,   10,  22,  30,  31,  32,  33,  47,  55,  63,  64,  65,  66,  80, 97, 101,
+                         105, 109, 113, 117, 121, 123, 125, 127, 129, 131, 133, 136, 137, 138, 148, 173};
+constexpr int kFloat[] = {11, 12, 13, 23, 34, 35, 36, 37, 48,  56,  67,  68,  69,  70,  81,
+                          98, 102, 106, 110, 114, 118, 134, 139, 140, 141, 149, 150, 174};
+constexpr int kDouble[] = {14, 15, 24, 38, 39, 40, 41, 49,  57,  71,  72,  73,  74,  82,
+                           99, 103, 107, 111, 115, 119, 135, 142, 143, 144, 151, 152, 175};
 
 // Refused instructions that carry operands: the walk steps over them whole, so that the
 // link stops at the instruction itself and not at one of its operand bytes.
@@ -203,8 +208,9 @@ constexpr std::array<JvmOpcodeInfo, 256> BuildTable()
         row.refusal = Refusal::None;
         row.listing = s.listing;
     }
-    for (int op : kLongOrFloat)
-        table[op].refusal = Refusal::LongOrFloat;
+    for (int op : kLong) table[op].refusal = Refusal::Long;
+    for (int op : kFloat) table[op].refusal = Refusal::Float;
+    for (int op : kDouble) table[op].refusal = Refusal::Double;
     // Listed among the VOK opcodes but never written: the link stops first.
     table[jvm::invokeinterface].vokIndex = static_cast<std::int8_t>(VokIndexNamed("invokeinterface"));
     table[jvm::invokeinterface].refusal = Refusal::Interface;
@@ -217,6 +223,22 @@ constinit const std::array<JvmOpcodeInfo, 256> JvmOpcodes = BuildTable();
 
 static_assert(VokByteOfIndex(51) == 51 && VokByteOfIndex(52) == 53 && VokByteOfIndex(85) == 119);
 static_assert(static_cast<int>(Vok::lookupswitch) == 119 && static_cast<int>(Vok::ior) == 53);
+
+bool IsWidenable(int op)
+{
+    return op == jvm::iload || op == jvm::aload || op == jvm::istore || op == jvm::astore || op == jvm::ret ||
+           op == jvm::iinc;
+}
+
+const char* RefusedTypeName(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::Long: return "long";
+    case Refusal::Float: return "float";
+    case Refusal::Double: return "double";
+    default: return "";
+    }
+}
 
 const char* Mnemonic(int jvmOpcode)
 {

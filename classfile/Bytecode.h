@@ -59,7 +59,9 @@ enum class Operands : std::uint8_t { None, Copied, Rewritten };
 // Why an opcode cannot be linked, and so which error it gives.
 enum class Refusal : std::uint8_t {
     None,
-    LongOrFloat,     // LNK-10 while classes are resolved
+    Long,            // the three: LNK-10 while classes are resolved
+    Float,
+    Double,
     Interface,       // JVM-32 while classes are resolved
     Unimplemented,   // JVM-30 when the image is written
 };
@@ -104,6 +106,11 @@ enum : std::uint8_t {
 
 extern const std::array<JvmOpcodeInfo, 256> JvmOpcodes;
 
+// True for the opcodes that wide may widen on the VOK machine: iload, aload, istore,
+// astore, ret, iinc.
+bool IsWidenable(int jvmOpcode);
+// "long", "float" or "double" for those refusals; "" for the others.
+const char* RefusedTypeName(Refusal refusal);
 // Mnemonic of a JVM opcode ("" for one above 227).
 const char* Mnemonic(int jvmOpcode);
 // Name of VOK index i ("return", not "return_").

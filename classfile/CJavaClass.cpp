@@ -42,6 +42,7 @@ public:
         return s;
     }
     void Skip(std::size_t n) { Need(n); pos += n; }
+    bool AtEnd() const { return pos == bytes.size(); }
 
 private:
     void Need(std::size_t n)
@@ -141,12 +142,60 @@ void CJavaClass::Read(Reader& in)
     std::uint16_t interfaces = in.U16();
     if (options.debugClassLoader)
         DebugMessage("ClassLoader: %d interfaces\n", interfaces);
-    if (interfaces != 0)
-        throw EError(JVM, 32);
+    std::vector<std::uint16_t> interfaceNames(interfaces);
+    for (std::uint16_t& name : interfaceNames) name = in.U16();
     ReadFields(in);
     ReadMethods(in);
-    if (options.debugClassLoader)
-        DebugMessage("ClassLoader: ignoring any class attributes\n");
+    ReadClassAttributes(in);
+    // Refused once the whole file is read, so that the error can say where.
+    if (!interfaceNames.empty())
+        throw EError(JVM, 32).WithSource(SourceFileName(), FirstLine(),
+                                         "class " + dottedName + " implements the interface " +
+                                             DottedNameOf(interfaceNames.front()) +
+                                             ": interfaces are not supported on the module");
+}
+
+void CJavaClass::ReadClassAttributes(Reader& in)
+{
+    // Files that end right after their methods have always been read: no attributes.
+    if (in.AtEnd()) return;
+    const std::uint16_t count = in.U16();
+    for (int a = 0; a < count; ++a) {
+        const std::string& name = ConstantText(in.U16());
+        const std::uint32_t length = in.U32();
+        if (name == "SourceFile" && length == 2) {
+            SetSourceFile(ConstantText(in.U16()));
+        } else {
+            if (options.debugClassLoader)
+                DebugMessage("ClassLoader: skipping class attribute `%s'\n", name.c_str());
+            in.Skip(length);
+        }
+    }
+}
+
+void CJavaClass::SetSourceFile(const std::string& declared)
+{
+    // The attribute names a file beside the class file; a folder in it is not followed.
+    const std::size_t slash = declared.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? declared : declared.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return;
+    const std::size_t folderEnd = classFilePath.find_last_of('/');
+    sourceFileName = (folderEnd == std::string::npos ? std::string() : classFilePath.substr(0, folderEnd + 1)) + name;
+}
+
+std::string CJavaClass::DottedNameOf(int classIndex) const
+{
+    std::string name = ClassNameAt(classIndex);
+    std::replace(name.begin(), name.end(), '/', '.');
+    return name;
+}
+
+int CJavaClass::FirstLine() const
+{
+    int first = 0;
+    for (const Method& m : methods)
+        if (!m.lines.empty() && (first == 0 || m.lines.front().line < first)) first = m.lines.front().line;
+    return first;
 }
 
 void CJavaClass::ReadConstantPool(Reader& in)

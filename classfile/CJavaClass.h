@@ -61,6 +61,14 @@ struct ExceptionHandler {
     const std::string* catchClass;   // nullptr when the handler catches everything
 };
 
+// A line that has code: its number, the image address of its first instruction and the
+// method that holds it.
+struct TCodeLine {
+    int line;
+    int pc;
+    int method;
+};
+
 struct LineNumber {
     std::uint16_t startPc;
     std::uint16_t line;
@@ -128,7 +136,9 @@ public:
     bool HasSuperclass() const { return superClass != 0; }
     // The superclass's internal name; "" for the root class.
     const std::string& SuperclassName() const;
-    // Path of the matching source file ("" before a class file was opened).
+    // Path of the source file: the SourceFile attribute's name in the class file's folder,
+    // or, without one, the class file's path with ".java" from its last '$' or for its
+    // ".class" ("" before a class file was opened).
     const std::string& SourceFileName();
     std::uint16_t AccessFlags() const { return accessFlags; }
 
@@ -224,6 +234,12 @@ public:
     // Debug queries: lines and local variables
     // Line of image address pc in method i. Throws JVM-26 without line numbers.
     int LineForPc(int i, int pc) const;
+    // How far on a breakable line may lie, and the line whose address is asked for.
+    static constexpr int kBreakableLineReach = 100000;
+    static constexpr int kLinePcReach = 1000;
+    // Nearest line at or after `line` that has code, fewer than maxDistance lines on.
+    // Throws IDE-20.
+    TCodeLine NearestCodeLine(int line, int maxDistance) const;
     // Nearest line at or after `line` that has code. Throws IDE-20.
     int BreakableLine(int line) const;
     // Image address of the first instruction of that line; the method as output.
@@ -275,6 +291,11 @@ private:
     void ReadFields(Reader& in);
     void ReadMethods(Reader& in);
     void ReadCode(Reader& in, Method& method);
+    void ReadClassAttributes(Reader& in);
+    void SetSourceFile(const std::string& declared);
+    std::string DottedNameOf(int classIndex) const;
+    // The smallest line any method's line table names; 0 without line tables.
+    int FirstLine() const;
     const Constant& Entry(int index, std::uint8_t tag) const;
     const LocalVariable& MatchLocal(int i, int slot, int jPC) const;
     int FindMethodTableEntry(const std::string& name, const std::string& descriptor) const;

@@ -18,49 +18,41 @@ int CJavaClass::LineForPc(int i, int pc) const
     return result;
 }
 
-namespace {
-
-struct LineChoice {
-    int method = -1;
-    int entry = -1;
-};
-
-} // namespace
-
 // The candidates are non-native methods whose smallest line is at or before `line`; in
 // each, the first entry at or after `line` competes by its distance. Equal distances
 // keep the earlier method.
-static LineChoice ChooseLine(const CJavaClass& c, int line, int firstDistance)
+TCodeLine CJavaClass::NearestCodeLine(int line, int maxDistance) const
 {
-    LineChoice choice;
-    int bestDistance = firstDistance;
-    for (int i = 0; i < c.MethodCount(); ++i) {
-        const std::vector<LineNumber>& lines = c.LineNumbers(i);
-        if (c.IsNativeMethod(i) || lines.empty() || lines.front().line > line) continue;
+    int bestMethod = -1, bestEntry = -1;
+    int bestDistance = maxDistance;
+    for (int i = 0; i < MethodCount(); ++i) {
+        const std::vector<LineNumber>& lines = LineNumbers(i);
+        if (IsNativeMethod(i) || lines.empty() || lines.front().line > line) continue;
         for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
             if (lines[k].line < line) continue;
             if (lines[k].line - line < bestDistance) {
                 bestDistance = lines[k].line - line;
-                choice = {i, k};
+                bestMethod = i;
+                bestEntry = k;
             }
             break;
         }
     }
-    if (choice.method < 0) throw EError(IDE, 20);
-    return choice;
+    if (bestMethod < 0) throw EError(IDE, 20);
+    const LineNumber& chosen = methods[bestMethod].lines[bestEntry];
+    return {chosen.line, methods[bestMethod].codeOffset + chosen.startPc, bestMethod};
 }
 
 int CJavaClass::BreakableLine(int line) const
 {
-    LineChoice choice = ChooseLine(*this, line, 100000);
-    return methods[choice.method].lines[choice.entry].line;
+    return NearestCodeLine(line, kBreakableLineReach).line;
 }
 
 int CJavaClass::PcForLineInClass(int line, int& methodIndex) const
 {
-    LineChoice choice = ChooseLine(*this, line, 1000);
-    methodIndex = choice.method;
-    return methods[choice.method].codeOffset + methods[choice.method].lines[choice.entry].startPc;
+    const TCodeLine found = NearestCodeLine(line, kLinePcReach);
+    methodIndex = found.method;
+    return found.pc;
 }
 
 bool CJavaClass::IsLocalLive(int i, int slot, int jPC) const

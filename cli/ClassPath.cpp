@@ -65,17 +65,6 @@ std::string FolderHolding(const std::string& classFile, const std::string& name)
 
 } // namespace
 
-std::string WithClassLibrary(const std::string& classPath)
-{
-    for (const std::string& entry : SplitPathList(classPath)) {
-        std::error_code ec;
-        if (fs::is_regular_file(fs::path(entry) / "java/lang/Object.class", ec))
-            return classPath;
-    }
-    std::string library = InstallDir() + "/lib";
-    return classPath.empty() ? library : classPath + ";" + library;
-}
-
 std::string InternalClassName(std::string name)
 {
     for (std::string_view suffix : {".class", ".java"})

@@ -2,11 +2,9 @@
 // main class as a class name or as the path of its class file.
 #pragma once
 
-#include <string>
+#include "InstallDir.h"   // WithClassLibrary
 
-// The class path with the data folder's class library added when no entry holds
-// java/lang/Object.
-std::string WithClassLibrary(const std::string& classPath);
+#include <string>
 
 // "com.acme.Main", "com/acme/Main.class" and "Main.java" all name the class com/acme/Main.
 std::string InternalClassName(std::string name);

@@ -3,6 +3,7 @@
 #include "Status.h"
 #include "TLineInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,12 @@ void EError::Build(int cat, int c, std::span<const CatalogueArgument> arguments)
 void EError::ReportError() const
 {
     AppendStatusLine(text, std::make_unique<TLineInfo>(category, code));
-    if (detail[0])
+    if (!detail[0])
+        return;
+    if (sourceFile[0])
+        AppendStatusLine(detail, std::make_unique<TLineInfo>(sourceFile, std::max(sourceLine, 1), 0,
+                                                             std::max(sourceLine, 1), 100));
+    else
         AppendStatusLine(detail, std::make_unique<TLineInfo>(category, code));
 }
 
@@ -53,4 +59,21 @@ EError& EError::WithDetail(const std::string& text)
 std::string SystemErrorText(int error)
 {
     return std::to_string(error) + ", " + std::strerror(error);
+}
+
+EError& EError::PointingAt(const std::string& file, int line)
+{
+    std::snprintf(sourceFile, sizeof sourceFile, "%s", file.c_str());
+    sourceLine = file.empty() ? 0 : std::max(line, 0);
+    return *this;
+}
+
+EError& EError::WithSource(const std::string& file, int line, const std::string& what)
+{
+    PointingAt(file, line);
+    if (file.empty())
+        return WithDetail(what);
+    if (sourceLine > 0)
+        return WithDetail(file + ":" + std::to_string(sourceLine) + ": " + what);
+    return WithDetail(file + ": " + what);
 }

@@ -41,7 +41,16 @@ public:
     // Sets the detail (cut at 1023 characters) and returns the error, for
     // `throw EError(...).WithDetail(...)`.
     EError& WithDetail(const std::string& text);
+    // Where in the program's source the error lies: the detail becomes "file:line: what"
+    // and its status line points at that line, so that double-clicking it opens the
+    // source there. Without a file only what is said; line 0 names no line.
+    EError& WithSource(const std::string& file, int line, const std::string& what);
+    // Points the detail's status line at that file and line, its text unchanged.
+    EError& PointingAt(const std::string& file, int line);
     const char* Detail() const { return detail; }
+    // The source file and line of WithSource ("" and 0 without).
+    const char* SourceFile() const { return sourceFile; }
+    int SourceLine() const { return sourceLine; }
     // Text() followed by the detail as a line of its own, for a terminal.
     std::string FullText() const;
 
@@ -64,6 +73,8 @@ private:
     int code;
     char message[1024];
     char detail[1024] = "";
+    char sourceFile[1024] = "";
+    int sourceLine = 0;
     const char* problem;
     const char* solution;
 };

@@ -1,5 +1,7 @@
 #include "InstallDir.h"
 
+#include "PathList.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -34,4 +36,15 @@ std::string InstallDir()
             return Normalised(installed);
     }
     return CORVANE_BUILD_DATA_DIR;
+}
+
+std::string WithClassLibrary(const std::string& classPath)
+{
+    for (const std::string& entry : SplitPathList(classPath)) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::path(entry) / "java/lang/Object.class", ec))
+            return classPath;
+    }
+    const std::string library = InstallDir() + "/lib";
+    return classPath.empty() ? library : classPath + ";" + library;
 }

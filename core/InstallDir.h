@@ -8,3 +8,7 @@
 
 // The data folder, without a trailing separator.
 std::string InstallDir();
+
+// The class path with the data folder's class library added at its end when no entry
+// holds java/lang/Object (brelk and the IDE's test mode).
+std::string WithClassLibrary(const std::string& classPath);

@@ -202,19 +202,22 @@ void TDebugSession::RunToCursor(const std::string& path, int line)
     });
 }
 
-void TDebugSession::RunTo(TSXComm& comm, std::uint32_t temporary)
+void TDebugSession::RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<std::uint32_t> handlers)
 {
-    // Sent once: clearing it does not make the table dirty, so the module keeps it until
-    // the breakpoints are next sent (every Run sends them).
+    // Sent once: clearing them does not make the table dirty, so the module keeps them
+    // until the breakpoints are next sent (every Run sends them).
     temporaryBreakpoint = temporary;
+    handlerBreakpoints = std::move(handlers);
     try {
         SendBreakpoints();
         comm.Run();
     } catch (...) {
         temporaryBreakpoint = 0;
+        handlerBreakpoints.clear();
         throw;
     }
     temporaryBreakpoint = 0;
+    handlerBreakpoints.clear();
 }
 
 void TDebugSession::Stop()
@@ -318,7 +321,12 @@ bool TDebugSession::StepUntilLineChanges(TSXComm& comm, TStepState& state, bool 
             // image: 3 bytes); the stop comes as a message.
             const int length = JvmOpcodes[static_cast<std::size_t>(JvmOpcode(state.status.opcode))].length;
             const std::uint32_t after = static_cast<std::uint32_t>(state.status.pc + length);
-            RunTo(comm, after);
+            // An exception from the call caught in this method skips the instruction after
+            // it: the step ends where its handler starts.
+            std::vector<std::uint32_t> handlers;
+            for (const int address : Linker(state.status.pc).HandlersCovering(state.status.pc))
+                handlers.push_back(static_cast<std::uint32_t>(address));
+            RunTo(comm, after, std::move(handlers));
             pendingStepOver = TPendingStepOver{state, after};
             return true;
         }
@@ -441,6 +449,7 @@ void TDebugSession::ClearBreakpoints()
     breakpoints.clear();
     RemoveCurrentLineMark();
     temporaryBreakpoint = 0;
+    handlerBreakpoints.clear();
 }
 
 void TDebugSession::SendBreakpoints()
@@ -450,6 +459,10 @@ void TDebugSession::SendBreakpoints()
     std::vector<std::int32_t> addresses;
     for (const TBreakpoint& b : breakpoints)
         addresses.push_back(static_cast<std::int32_t>(b.address));
+    // The list travels in one block: handlers beyond it are left out, the others hold.
+    const std::size_t room = TSXComm::kMaxBreakpoints - addresses.size() - 2;
+    for (std::size_t k = 0; k < std::min(room, handlerBreakpoints.size()); ++k)
+        addresses.push_back(static_cast<std::int32_t>(handlerBreakpoints[k]));
     // The module takes the temporary address twice (in the list and as the extra one),
     // as it always has; a duplicate costs it nothing.
     if (temporaryBreakpoint != 0)

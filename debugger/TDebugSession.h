@@ -111,8 +111,9 @@ public:
     // To the next source line, entering called methods (IDE-26 after 501 steps on one).
     void StepInto();
     // To the next source line of the same method. Over a call the module runs to the
-    // instruction after it (State() is Running meanwhile); its stop reaches
-    // ModuleStopped, which steps on when the call returned into the rest of its line.
+    // instruction after it, or to a handler of this method that catches what the call
+    // throws (State() is Running meanwhile); its stop reaches ModuleStopped, which steps
+    // on when the call returned into the rest of its line.
     void StepOver();
     // Runs to the first breakable line at or after line of path (a temporary breakpoint,
     // sent with the others).
@@ -182,12 +183,13 @@ private:
     // The module stopped after a Step Over ran over a call; false when that stop is
     // simply to be shown.
     bool ContinueStepOver();
-    void RunTo(TSXComm& comm, std::uint32_t temporary);
+    void RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<std::uint32_t> handlers = {});
     void AddBreakpoint(const CVOKLinker& linker, const std::string& path, int chosenLine, int breakableLine);
 
     IDebugSessionOwner& owner;
     std::vector<TBreakpoint> breakpoints;   // newest first
     std::uint32_t temporaryBreakpoint = 0;
+    std::vector<std::uint32_t> handlerBreakpoints;   // sent with the temporary one
     bool breakpointsDirty = true;
     bool active = false;
     bool jogging = false;

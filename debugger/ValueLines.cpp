@@ -54,7 +54,8 @@ void AddObjectLine(TDebugContext& context, TDebugLine& parent, int address, cons
         parent.Add(std::move(text), TTypeImage::String);
         return;
     }
-    TDebugLine& line = parent.Add(type + " " + name + " = ", TTypeImage::Object);
+    // The class the object has at run time, which may be a subclass of the declared one.
+    TDebugLine& line = parent.Add(type + " " + name + " = " + objectClass.DottedName(), TTypeImage::Object);
     line.Attach(std::make_unique<TDebugObject>(context, objectClass, VokMemory::FieldAt(address, 0)),
                 objectClass.InstanceFieldCount() > 0);
     if (name == "this")
@@ -78,11 +79,18 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
     const char* t = type.c_str();
     const char* n = name.c_str();
     switch (kind) {
-    case 'B':
-    case 'C':
-        parent.Add(FormatText("%s %s = %d 0x%2.2X '%c'", t, n, value, static_cast<unsigned>(value), Shown(value)),
-                   TTypeImage::Value);
+    case 'B': {
+        // A byte is 8 bits, signed, whatever the word or the element around it holds.
+        const int bits = value & 0xFF;
+        parent.Add(FormatText("%s %s = %d 0x%2.2X", t, n, static_cast<std::int8_t>(bits), bits), TTypeImage::Value);
         return;
+    }
+    case 'C': {
+        // Chars are 8 bits on the module: the code 0 to 255 and the character.
+        const int code = value & 0xFF;
+        parent.Add(FormatText("%s %s = %d 0x%2.2X '%c'", t, n, code, code, Shown(code)), TTypeImage::Value);
+        return;
+    }
     case 'I':
     case 'S': {
         // Shown signed, as the 16-bit program sees it; the hexadecimal keeps the raw word.
@@ -113,7 +121,8 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
         AddObjectLine(context, parent, value, type, name, CJavaClass::TypeName(descriptor) == "java.lang.String");
         return;
     }
-    TDebugLine& line = parent.Add(FormatText("%s %s = ", t, n), TTypeImage::Array);
+    const int length = context.heap.WordAt(value + VokMemory::kCountAt);
+    TDebugLine& line = parent.Add(FormatText("%s %s = [%d]", t, n, length), TTypeImage::Array);
     line.Attach(std::make_unique<TDebugArray>(context, descriptor, value), true);
 }
 

@@ -93,6 +93,7 @@ struct TCommOptions {
     // opens the port again and asks for the module's reset button (the simulated module
     // "sim" keeps its own reset).
     std::vector<std::string> noLoopback;
+    bool traceSearch = false;        // the port search's steps, whatever the level (Test Connection)
 };
 
 // What a reset without DTR asks of the user.
@@ -251,6 +252,7 @@ private:
     void FinishOuterOperation();
 
     bool Traces(int level) const { return options.debugComLevel >= level; }
+    bool TracesSearch() const { return options.traceSearch || Traces(1); }
 
     TDebugPort& port;
     ITSXCommHost* host;

@@ -463,7 +463,7 @@ void TSXComm::HandleRefusal(const CVOKLinker* linker)
         if (linker && messageLength >= 3) {
             int line = 0, methodPc = 0;
             const std::string file = linker->TranslatePc(Be16(m + 1) - 1, line, methodPc);
-            error.WithDetail(FormatText("Stopped in file '%s' at line %d", file.c_str(), line));
+            error.WithDetail(FormatText("Stopped in file '%s' at line %d", file.c_str(), line)).PointingAt(file, line);
         }
     } catch (const EError&) {
     }

@@ -94,7 +94,7 @@ void TSXComm::Detect(bool keepOpen)
         if (!AwaitDsr(false))
             throw EError(IDE, 46);
         loopbackOk = true;
-        if (Traces(1))
+        if (TracesSearch())
             DebugMessage("Found connected Corvane Brelk, now testing for power");
     }
 
@@ -135,7 +135,7 @@ bool TSXComm::TryPort(const std::string& name, bool keepOpen)
 {
     const DiscoveryScope discovery(*this);
     port.SelectPort(name);
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("Testing port: %s", name.c_str());
     ResetIdentification();
     try {
@@ -151,7 +151,7 @@ bool TSXComm::TryPort(const std::string& name, bool keepOpen)
         }
         if (!keepOpen)
             port.Close();
-        if (Traces(1))
+        if (TracesSearch())
             DebugMessage("TSXComm::AutoChoosePort - successful");
         return true;
     } catch (const EError& e) {
@@ -175,7 +175,7 @@ bool TSXComm::AutoChoosePort(std::span<const std::string> knownPorts)
 
 bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
 {
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort");
     for (const std::string& name : knownPorts) {
         if (name.empty())
@@ -184,7 +184,7 @@ bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
         if (TryPort(name, keepOpen))
             return true;
     }
-    if (Traces(1))
+    if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
     return false;
 }

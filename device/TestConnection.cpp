@@ -14,8 +14,11 @@ public:
                     ITSXCommHost* host, TClock& clock)
         : seams(s)
     {
+        // The search is told step by step; the commands under it only when the user
+        // asked for serial traces, and then at level 1.
         TCommOptions traced = options;
-        traced.debugComLevel = 1;
+        traced.traceSearch = true;
+        traced.debugComLevel = options.debugComLevel > 0 ? 1 : 0;
         comm = std::make_unique<TSXComm>(port, host, clock, traced);
         if (seams.setConnection)
             seams.setConnection(comm.get());

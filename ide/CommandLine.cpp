@@ -1,12 +1,25 @@
 #include "CommandLine.h"
 
 #include "EError.h"
+#include "VersionText.h"
 
 TStartupState Startup;
 
 bool AsksForUsage(const QStringList& arguments)
 {
-    return arguments.mid(1).contains("--help");
+    const QStringList words = arguments.mid(1);
+    return words.contains("--help") || words.contains("-h");
+}
+
+bool AsksForVersion(const QStringList& arguments)
+{
+    return arguments.mid(1).contains("--version");
+}
+
+QString VersionLine()
+{
+    const QString version = QString::fromStdString(VersionText());
+    return "corvane (Corvane Brelk IDE) " + (version.isEmpty() ? QString("without a version") : version) + "\n";
 }
 
 bool AsksForTestMode(const QStringList& arguments)
@@ -26,7 +39,22 @@ QString UsageText()
            "  -t MainClass     test mode: link MainClass, download it to the module and\n"
            "                   run it\n"
            "  -classpath PATH  the test mode's class path, folders separated by \";\"\n"
-           "  --help           show this text\n";
+           "  -h, --help       show this text\n"
+           "  --version        show the version\n";
+}
+
+QStringList WithProjectsAsSources(QStringList arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString& argument = arguments[i];
+        if (argument == "-t" || argument == "-classpath") {
+            ++i;   // their values are no files
+        } else if (argument.endsWith(".jpf") && argument.size() > 4) {
+            argument.chop(4);
+            argument += ".java";
+        }
+    }
+    return arguments;
 }
 
 void ReadCommandLine(const QStringList& arguments, TStartupState& state,

@@ -21,12 +21,19 @@ struct TStartupState {
 
 extern TStartupState Startup;
 
-// "--help" anywhere asks for the usage text instead of the IDE.
+// "--help" or "-h" anywhere asks for the usage text instead of the IDE, "--version" for
+// the version line; both are answered on stdout before any window or hand-off.
 bool AsksForUsage(const QStringList& arguments);
 QString UsageText();
+bool AsksForVersion(const QStringList& arguments);
+QString VersionLine();
 // "-t" anywhere asks for the test mode: a run of its own, never handed to a running IDE,
 // which would take the arguments for files to open.
 bool AsksForTestMode(const QStringList& arguments);
+
+// A project file names the source it belongs to: NAME.jpf opens NAME.java beside it (the
+// desktop opens .jpf files with the IDE).
+QStringList WithProjectsAsSources(QStringList arguments);
 
 // `arguments` includes the program in position 0, which is skipped. `openFile` opens or
 // activates one file and throws EError when it cannot.

@@ -95,8 +95,12 @@ int RunCorvane(int argc, char** argv)
         std::fputs(UsageText().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (AsksForVersion(raw)) {
+        std::fputs(VersionLine().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     TApplication application(argc, argv);
-    const QStringList arguments = QApplication::arguments();
+    const QStringList arguments = WithProjectsAsSources(QApplication::arguments());
 
     TSingleInstance instance;
     if (!AsksForTestMode(arguments)) {
@@ -107,6 +111,7 @@ int RunCorvane(int argc, char** argv)
     }
 
     std::unique_ptr<TEditorForm> editor;
+    int status = 0;
     try {
         OpenOptionsStore();
         ConfigureApplication();
@@ -128,8 +133,12 @@ int RunCorvane(int argc, char** argv)
         TTestMode testMode(*editor, [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
         if (Startup.testModeRequested)
             testMode.RunTestMode(Startup.testClass, Startup.testClassPath);
-        QTimer::singleShot(0, editor.get(), [&editor] { editor->AppIdle(); });
-        application.exec();
+        if (testMode.StartFailed()) {
+            status = TTestMode::kFailedStartStatus;
+        } else {
+            QTimer::singleShot(0, editor.get(), [&editor] { editor->AppIdle(); });
+            application.exec();
+        }
     } catch (const EError& error) {
         error.ReportError();
     } catch (const std::exception& error) {
@@ -139,5 +148,5 @@ int RunCorvane(int argc, char** argv)
     editor.reset();
     FreeOptions();
     CloseOptionsStore();
-    return 0;
+    return status;
 }

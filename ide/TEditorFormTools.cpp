@@ -9,6 +9,7 @@
 #include "EditorConfig.h"
 #include "ErrorTable.h"
 #include "InstallDir.h"
+#include "SourceReference.h"
 #include "TBoardForm.h"
 #include "TDocumentSet.h"
 #include "TErrorWindow.h"
@@ -337,13 +338,21 @@ void TEditorForm::SaveDesktopExecute()
 void TEditorForm::StatusListDblClick()
 {
     auto* item = dynamic_cast<TStatusItem*>(statusList->currentItem());
-    if (!item || !item->record)
+    if (!item)
         return;
-    const TLineInfo& record = *item->record;
-    if (record.isSource) {
-        GotoLine(record);
+    if (item->record && item->record->isSource) {
+        GotoLine(*item->record);
         return;
     }
+    // A line that names a file and line opens it there too, whoever wrote it.
+    if (const std::unique_ptr<TLineInfo> named = SourceReferenceIn(item->text().toStdString());
+        named && QFileInfo(QString::fromStdString(named->fileName)).isFile()) {
+        GotoLine(*named);
+        return;
+    }
+    if (!item->record)
+        return;
+    const TLineInfo& record = *item->record;
     const ErrorTexts texts = LookupError(record.category, record.code);
     TErrorWindow* window = forms.ErrorWindow;
     window->ShortMessage->setPlainText(texts.message);

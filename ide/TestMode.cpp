@@ -3,6 +3,7 @@
 #include "CVOKLinker.h"
 #include "DownloadSequence.h"
 #include "EError.h"
+#include "InstallDir.h"
 #include "TEditorForm.h"
 #include "TBuildController.h"
 #include "TModuleSession.h"
@@ -56,7 +57,7 @@ void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPa
     try {
         const TBuildOptions options = controller.BuildOptions();
         auto linker = std::make_unique<CVOKLinker>(std::string(), options.link);
-        linker->Link(testClass.toStdString(), testClassPath.toStdString());
+        linker->Link(testClass.toStdString(), WithClassLibrary(testClassPath.toStdString()));
         CVOKLinker& linked = *linker;
         controller.SetLinker(std::move(linker));
 
@@ -77,5 +78,10 @@ void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPa
         controller.Session().CloseConnection();
         controller.SetLinker(nullptr);
         error.ReportError();
+        // A script waits for the end: the error goes where it reads, and the IDE ends.
+        std::fputs(error.FullText().c_str(), stderr);
+        std::fflush(stderr);
+        startFailed = true;
+        End();
     }
 }

@@ -126,7 +126,8 @@ CJavaClass& CVOKLinker::LoadReferenced(const std::string& className)
     try {
         return FindOrLoadClass(className);
     } catch (const EError& e) {
-        if (e.Is(LNK, 1) || e.Is(SYS, 30)) throw;
+        // An interface is refused for what it is, where it is, not as a missing class.
+        if (e.Is(LNK, 1) || e.Is(SYS, 30) || e.Is(JVM, 32)) throw;
         throw EError(LNK, 3, className).WithDetail(e.Message());
     }
 }
@@ -240,6 +241,55 @@ MemberRef ReferenceOfKind(const CJavaClass& c, int index, std::uint8_t tag)
     return c.MemberRefAt(index);
 }
 
+// The error with the source file, line and method of the instruction at pc, and what
+// the module cannot do there: the user sees where to look.
+EError Located(EError error, CJavaClass& c, int m, int pc, const std::string& what)
+{
+    int line = 0;
+    try {
+        line = c.LineForPc(m, c.CodeOffset(m) + pc);
+    } catch (const EError&) {
+        // no line table: the file and the method say enough
+    }
+    return error.WithSource(c.SourceFileName(), line, "in method " + c.DottedName() + "." + c.MethodName(m) + ": " + what);
+}
+
+// "calls I.m through the interface I: ..." as far as the reference can be read.
+std::string InterfaceCall(const CJavaClass& c, int m, int pc)
+{
+    std::string call = "calls through an interface";
+    try {
+        const MemberRef called = c.MemberRefAt(U16At(c, m, pc + 1));
+        std::string name = called.className;
+        std::replace(name.begin(), name.end(), '/', '.');
+        call = "calls " + name + "." + called.name + " through the interface " + name;
+    } catch (const EError&) {
+        // a reference that names nothing: the refusal stands without the name
+    }
+    return call + ": interfaces are not supported on the module";
+}
+
+std::string NotSupported(const char* type)
+{
+    return std::string(type) + " is not supported on the module";
+}
+
+// A constant the module cannot hold: a long, float or double (LNK-10), or an int
+// outside 16 bits (JVM-29).
+[[noreturn]] void RefuseConstant(CJavaClass& c, int m, int pc, int constantIndex)
+{
+    switch (c.ConstantTag(constantIndex)) {
+    case cp::Long: throw Located(EError(LNK, 10), c, m, pc, NotSupported("long"));
+    case cp::Float: throw Located(EError(LNK, 10), c, m, pc, NotSupported("float"));
+    case cp::Double: throw Located(EError(LNK, 10), c, m, pc, NotSupported("double"));
+    case cp::Integer:
+        throw Located(EError(JVM, 29, c.ClassName(), c.MethodName(m), c.DescribeConstant(constantIndex, 100)), c, m,
+                      pc, "the int constant " + std::to_string(c.IntegerAt(constantIndex)) +
+                              " lies outside the module's -32768 to 32767");
+    default: throw EError(JVM, 29, c.ClassName(), c.MethodName(m), c.DescribeConstant(constantIndex, 100));
+    }
+}
+
 } // namespace
 
 void CVOKLinker::ResolveMethod(CJavaClass& c, int m)
@@ -247,14 +297,20 @@ void CVOKLinker::ResolveMethod(CJavaClass& c, int m)
     for (int pc = 0; pc < c.CodeLength(m);) {
         const int at = pc;
         const std::uint8_t op = c.NextInstruction(m, pc);
-        switch (JvmOpcodes[op].refusal) {
-        case Refusal::LongOrFloat: throw EError(LNK, 10);
-        case Refusal::Interface: throw EError(JVM, 32);
+        switch (const Refusal refusal = JvmOpcodes[op].refusal) {
+        case Refusal::Long:
+        case Refusal::Float:
+        case Refusal::Double: throw Located(EError(LNK, 10), c, m, at, NotSupported(RefusedTypeName(refusal)));
+        case Refusal::Interface: throw Located(EError(JVM, 32), c, m, at, InterfaceCall(c, m, at));
         default: break;
         }
+        // Only what the machine widens may follow wide; anything else is no instruction.
+        if (op == jvm::wide && !IsWidenable(c.CodeByte(m, at + 1)))
+            throw EError(JVM, 30, c.CodeByte(m, at + 1));
         switch (op) {
-        case jvm::ldc: NoteString(c, m, c.CodeByte(m, at + 1)); break;
-        case jvm::ldc_w: NoteString(c, m, U16At(c, m, at + 1)); break;
+        case jvm::ldc: NoteString(c, m, at, c.CodeByte(m, at + 1)); break;
+        case jvm::ldc_w: NoteString(c, m, at, U16At(c, m, at + 1)); break;
+        case jvm::ldc2_w: RefuseConstant(c, m, at, U16At(c, m, at + 1));
         case jvm::getstatic:
         case jvm::putstatic:
         case jvm::getfield:
@@ -272,10 +328,10 @@ void CVOKLinker::ResolveMethod(CJavaClass& c, int m)
     }
 }
 
-void CVOKLinker::NoteString(CJavaClass& c, int m, int constantIndex)
+void CVOKLinker::NoteString(CJavaClass& c, int m, int pc, int constantIndex)
 {
     if (c.ConstantTag(constantIndex) != cp::String)
-        throw EError(JVM, 29, c.ClassName(), c.MethodName(m), c.DescribeConstant(constantIndex, 100));
+        RefuseConstant(c, m, pc, constantIndex);
     const std::string& text = c.StringAt(constantIndex);
     if (!resolvedStrings.contains(text)) {
         if (static_cast<int>(resolvedStrings.size()) >= kMaxStrings)

@@ -113,6 +113,9 @@ public:
     // Source file of the class whose code holds pc; its line and the method-relative
     // Java pc as outputs. IDE-16 when no code lies at or below pc; JVM-26.
     const std::string& TranslatePc(int pc, int& line, int& jPC) const;
+    // Image addresses of the handlers of pc's method whose range covers pc: where an
+    // exception thrown there (or in a call made there) is caught in that method. IDE-16.
+    std::vector<int> HandlersCovering(int pc) const;
     int FindBreakableLine(const std::string& sourcePath, int line) const;   // IDE-19, IDE-20
     int PcForLine(const std::string& sourcePath, int line) const;           // IDE-19, IDE-20
     CJavaClass& ClassAtOffset(int address) const;                            // IDE-29
@@ -152,7 +155,7 @@ private:
     void ResolveClasses();
     void ResolveClass(int index);
     void ResolveMethod(CJavaClass& c, int method);
-    void NoteString(CJavaClass& c, int method, int constantIndex);
+    void NoteString(CJavaClass& c, int method, int pc, int constantIndex);
     CJavaClass& LoadReferenced(const std::string& className);
     void AssignStaticSlots(int firstClass);
     void CountStaticInitializers();
@@ -171,7 +174,8 @@ private:
     int CallBytes(const CJavaClass& c, int method) const;
     static int HandlerCount(const CJavaClass& c, int method);
     static int CodeBytes(const CJavaClass& c, int method);
-    const CJavaClass& ClassForSource(const std::string& sourcePath) const;
+    TCodeLine NearestCodeLine(const std::string& sourcePath, int line, int maxDistance) const;
+    LinkedMethod MethodHoldingPc(int pc) const;   // IDE-16
 
     // Output pass (ImageWriter.cpp)
     void OutputPass();

@@ -6,9 +6,11 @@
 #include "EError.h"
 #include "Status.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
-const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
+LinkedMethod CVOKLinker::MethodHoldingPc(int pc) const
 {
     // Code lies in load order and class file order, so the last method that starts at or
     // below pc may hold it (a native method shares its address with the next, found
@@ -20,46 +22,73 @@ const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
             if (c.CodeOffset(m) > pc) continue;
             if (pc >= c.CodeOffset(m) + CallBytes(c, m) + CodeBytes(c, m))
                 throw EError(IDE, 16, pc);
-            jPC = pc - c.CodeOffset(m) - CallBytes(c, m);
-            line = c.LineForPc(m, pc);
-            if (options.debugLineTranslate)
-                DebugMessage("Method offset = %d, pc = %d, jPC = %d, line = %d", c.CodeOffset(m), pc, jPC,
-                             line);
-            return c.SourceFileName();
+            return {&c, m};
         }
     }
     throw EError(IDE, 16, pc);
 }
 
-// The first class whose class file path begins, ignoring case, with the source path
-// without its last four characters: Foo.java finds Foo.class, not FooBar.class nor
-// Foo$1.class. A path too short to leave a prefix names no class.
-const CJavaClass& CVOKLinker::ClassForSource(const std::string& sourcePath) const
+const std::string& CVOKLinker::TranslatePc(int pc, int& line, int& jPC) const
 {
-    const std::size_t length = sourcePath.size() > 4 ? sourcePath.size() - 4 : 0;
-    if (length > 0) {
-        for (int i = 0; i < laidOutCount; ++i) {
-            const std::string& file = classes[i]->ClassFilePath();
-            if (file.size() < length) continue;
-            bool same = true;
-            for (std::size_t k = 0; k < length && same; ++k)
-                same = std::tolower(static_cast<unsigned char>(file[k])) ==
-                       std::tolower(static_cast<unsigned char>(sourcePath[k]));
-            if (same) return *classes[i];
+    const auto [c, m] = MethodHoldingPc(pc);
+    jPC = pc - c->CodeOffset(m) - CallBytes(*c, m);
+    line = c->LineForPc(m, pc);
+    if (options.debugLineTranslate)
+        DebugMessage("Method offset = %d, pc = %d, jPC = %d, line = %d", c->CodeOffset(m), pc, jPC, line);
+    return c->SourceFileName();
+}
+
+std::vector<int> CVOKLinker::HandlersCovering(int pc) const
+{
+    const auto [c, m] = MethodHoldingPc(pc);
+    // The image keeps every instruction at its Java position behind the calls in front of main.
+    const int javaStart = c->CodeOffset(m) + CallBytes(*c, m);
+    const int jPC = pc - javaStart;
+    std::vector<int> handlers;
+    for (int k = 0; k < c->ExceptionCount(m); ++k) {
+        const ExceptionHandler h = c->ExceptionEntry(m, k);
+        const int address = javaStart + h.handlerPc;
+        if (h.startPc <= jPC && jPC < h.endPc && std::find(handlers.begin(), handlers.end(), address) == handlers.end())
+            handlers.push_back(address);
+    }
+    return handlers;
+}
+
+// A file may hold several classes (a second, non-public class; inner classes): every
+// class whose source it is competes, and the nearest line wins, the class loaded first
+// on a tie. Paths compare ignoring case, as the class files were always found.
+TCodeLine CVOKLinker::NearestCodeLine(const std::string& sourcePath, int line, int maxDistance) const
+{
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    bool anyClass = false;
+    std::optional<TCodeLine> best;
+    for (int i = 0; i < laidOutCount && !sourcePath.empty(); ++i) {
+        if (!sameText(classes[i]->SourceFileName(), sourcePath)) continue;
+        anyClass = true;
+        try {
+            const TCodeLine found = classes[i]->NearestCodeLine(line, maxDistance);
+            if (!best || found.line < best->line) best = found;
+        } catch (const EError& error) {
+            if (!error.Is(IDE, 20)) throw;
         }
     }
-    throw EError(IDE, 19, sourcePath);
+    if (!anyClass) throw EError(IDE, 19, sourcePath);
+    if (!best) throw EError(IDE, 20);
+    return *best;
 }
 
 int CVOKLinker::FindBreakableLine(const std::string& sourcePath, int line) const
 {
-    return ClassForSource(sourcePath).BreakableLine(line);
+    return NearestCodeLine(sourcePath, line, CJavaClass::kBreakableLineReach).line;
 }
 
 int CVOKLinker::PcForLine(const std::string& sourcePath, int line) const
 {
-    int method = 0;
-    return ClassForSource(sourcePath).PcForLineInClass(line, method);
+    return NearestCodeLine(sourcePath, line, CJavaClass::kLinePcReach).pc;
 }
 
 CJavaClass& CVOKLinker::ClassAtOffset(int address) const

@@ -200,8 +200,7 @@ void CVOKLinker::TranslateInstruction(CJavaClass& c, int m, int pc, std::uint8_t
         // wide and the instruction it widens are one: both opcodes become VOK bytes,
         // the 16-bit index (and iinc's 16-bit constant) follow unchanged.
         const std::uint8_t widened = c.CodeByte(m, pc + 1);
-        if (widened != jvm::iload && widened != jvm::aload && widened != jvm::istore &&
-            widened != jvm::astore && widened != jvm::ret && widened != jvm::iinc)
+        if (!IsWidenable(widened))
             throw EError(JVM, 30, widened);
         const int vWide = VokOpcode(op);
         const int vWidened = VokOpcode(widened);

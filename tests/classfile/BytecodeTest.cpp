@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -68,12 +69,24 @@ TEST(BytecodeTable, UnimplementedOpcodesThrowJvm30WithTheOpcode)
 
 TEST(BytecodeTable, RefusalsFollowTheirLists)
 {
-    const std::set<int> longOrFloat{9, 10, 14, 15, 97, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117,
-                                    119, 121, 123, 125, 127, 129, 131, 133, 135, 138, 142, 143, 148, 151, 152};
+    // Every opcode whose mnemonic names a long, float or double (l..., f..., d..., x2l,
+    // x2f, x2d, lcmp, fcmpl...), by the type its mnemonic begins with or makes.
+    const auto typed = [](const std::string& m) -> Refusal {
+        const bool conversion = m.size() == 3 && m[1] == '2';
+        const char type = conversion && m[0] == 'i' ? m[2] : m[0];
+        if (m.rfind("dup", 0) == 0 || m.rfind("ldc", 0) == 0 || m == "lookupswitch") return Refusal::None;
+        switch (type) {
+        case 'l': return Refusal::Long;
+        case 'f': return Refusal::Float;
+        case 'd': return Refusal::Double;
+        default: return Refusal::None;
+        }
+    };
     for (int op = 0; op < 256; ++op) {
         const JvmOpcodeInfo& row = JvmOpcodes[op];
-        if (longOrFloat.count(op))
-            EXPECT_EQ(row.refusal, Refusal::LongOrFloat) << op;
+        const Refusal type = op < 202 ? typed(Mnemonic(op)) : Refusal::None;
+        if (type != Refusal::None)
+            EXPECT_EQ(row.refusal, type) << Mnemonic(op);
         else if (op == 185)
             EXPECT_EQ(row.refusal, Refusal::Interface);
         else if (row.vokIndex < 0)

@@ -228,6 +228,50 @@ TEST_F(ClassReader, SourceFileNameFollowsTheClassFile)
     EXPECT_EQ(CJavaClass("T", "").SourceFileName(), "");
 }
 
+// The SourceFile attribute names the source, in the class file's folder: a second class
+// of Shapes.java is debugged in Shapes.java.
+TEST_F(ClassReader, SourceFileAttributeNamesTheSource)
+{
+    struct Case {
+        const char* declared;
+        std::string source;   // "" : the class file's own name
+    } cases[] = {
+        {"Shapes.java", "Shapes.java"},
+        {"../../elsewhere/Shapes.java", "Shapes.java"},   // a folder in it is not followed
+        {"..", ""},
+        {"", ""},
+    };
+    for (const Case& k : cases) {
+        Minimal m;
+        const int attribute = m.b.Utf8("SourceFile"), name = m.b.Utf8(k.declared);
+        m.Start().U16(0).U16(0).U16(1).U16(attribute).U32(2).U16(name);
+        CJavaClass c("T", dir.path.string());
+        LoadBytes(m.b.Build(), c);
+        EXPECT_EQ(c.SourceFileName(), (dir.path / (k.source.empty() ? "T.java" : k.source)).string()) << k.declared;
+    }
+    // Other class attributes are skipped; a cut one is a corrupt file.
+    Minimal m;
+    const int other = m.b.Utf8("InnerClasses");
+    m.Start().U16(0).U16(0).U16(1).U16(other).U32(4).U16(0);
+    CJavaClass c("T", dir.path.string());
+    EXPECT_ERROR(LoadBytes(m.b.Build(), c), JVM, 20);
+}
+
+TEST_F(ClassReader, AnInterfaceIsRefusedNamingItAndTheClass)
+{
+    Minimal m;
+    const int callable = m.b.Class("app/Callable");
+    const int attribute = m.b.Utf8("SourceFile"), name = m.b.Utf8("Shapes.java");
+    m.Start(1).U16(callable).U16(0).U16(0).U16(1).U16(attribute).U32(2).U16(name);
+    CJavaClass c("T", dir.path.string());
+    EError e = ErrorOf([&] { LoadBytes(m.b.Build(), c); });
+    EXPECT_TRUE(e.Is(JVM, 32)) << e.Text();
+    EXPECT_EQ(std::string(e.Detail()),
+              (dir.path / "Shapes.java").string() + ": class T implements the interface app.Callable: interfaces are not supported on the module");
+    EXPECT_EQ(std::string(e.SourceFile()), (dir.path / "Shapes.java").string());
+    EXPECT_FALSE(c.IsLoaded());
+}
+
 TEST(ClassReaderFixtures, ReadsWhatEcjWrites)
 {
     CJavaClass c("app/W", FIXTURE_DIR);

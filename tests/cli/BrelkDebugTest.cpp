@@ -52,6 +52,22 @@ TEST(BrelkDebug, ScriptsStopWhereTheyShould)
          "Stopped at Looper.java:7 in Looper::main()\n"
          "Breakpoints cleared\n"
          "Stopped at Looper.java:7 in Looper::main()\n"},
+        {"a breakpoint in the second class of a file", "Figures", "break Figures.java:25\nrun\nclear\n", 0,
+         "Stopped at Figures.java:5 in Figures::main()\n"
+         "Breakpoint at Figures.java:25\n"
+         "Stopped at Figures.java:25 in Box::area()\n"
+         "Breakpoints cleared\n"},
+        {"a step into the second class of a file and back", "Figures", "break Figures.java:6\nrun\nstep\nstep\nquit\n", 0,
+         "Stopped at Figures.java:5 in Figures::main()\n"
+         "Breakpoint at Figures.java:6\n"
+         "Stopped at Figures.java:6 in Figures::main()\n"
+         "Stopped at Figures.java:25 in Box::area()\n"
+         "Stopped at Figures.java:6 in Figures::main()\n"},
+        {"next over a call whose exception main catches", "Figures", "break Figures.java:8\nrun\nnext\nquit\n", 0,
+         "Stopped at Figures.java:5 in Figures::main()\n"
+         "Breakpoint at Figures.java:8\n"
+         "Stopped at Figures.java:8 in Figures::main()\n"
+         "Stopped at Figures.java:10 in Figures::main()\n"},
         {"the end of the input quits", "Walker", "", 0, "Stopped at Walker.java:7 in Walker::main()\n"},
     };
     for (const auto& c : cases) {

@@ -89,6 +89,19 @@ TEST_F(BrelkLink, ErrorsPrintTheirCatalogueLineAndExit2)
     EXPECT_FALSE(fs::exists(dir / "m.vok")) << "no image after a failed link";
 }
 
+// What the module cannot run is told where it is, the same by link and by run.
+TEST_F(BrelkLink, LinkAndRunTellAnUnsupportedOperationWhereItIs)
+{
+    const std::string classes = BIG_PROGRAMS;
+    const Result linked = Brelk("link Floats --classpath " + classes + " -o " + (dir / "f.vok").string());
+    const Result run = Brelk("run Floats --classpath " + classes + " --port sim");
+    EXPECT_EQ(linked.status, 2);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(linked.err, "[ Error LNK-0010] Unsupported float or long operation.\n" + classes +
+                              "/Floats.java:8: in method Half.of: float is not supported on the module\n");
+    EXPECT_EQ(run.err, linked.err);
+}
+
 TEST_F(BrelkLink, UsageMistakesAndHelp)
 {
     EXPECT_EQ(Brelk("link").status, 2);

@@ -197,6 +197,44 @@ TEST_F(EErrorReport, ADetailFollowsWithTheSameRecord)
     EXPECT_EQ(std::string(EError(IDE, 50).WithDetail(longDetail).Detail()), longDetail.substr(0, 1023));
 }
 
+// A located detail names the file and line and points its line there; the message keeps
+// its catalogue record.
+TEST_F(EErrorReport, ALocatedDetailPointsAtTheSource)
+{
+    const struct {
+        std::string file;
+        int line;
+        const char* detail;
+        bool source;
+        int recordLine;
+    } cases[] = {
+        {"/w/A.java", 12, "/w/A.java:12: what", true, 12},
+        {"/w/A.java", 0, "/w/A.java: what", true, 1},
+        {"", 12, "what", false, 0},
+    };
+    for (const auto& c : cases) {
+        sink.lines.clear();
+        const EError error = EError(LNK, 10).WithSource(c.file, c.line, "what");
+        error.ReportError();
+        EXPECT_EQ(error.FullText(), "[ Error LNK-0010] Unsupported float or long operation.\n" + std::string(c.detail) + "\n");
+        ASSERT_EQ(sink.lines.size(), 2u);
+        EXPECT_FALSE(sink.lines[0].info->isSource);
+        EXPECT_EQ(sink.lines[1].text, c.detail);
+        EXPECT_EQ(sink.lines[1].info->isSource, c.source) << c.detail;
+        if (c.source) {
+            EXPECT_EQ(sink.lines[1].info->fileName, c.file);
+            EXPECT_EQ(sink.lines[1].info->startLine, c.recordLine);
+        }
+    }
+    // Pointing at a line keeps the detail's own text.
+    sink.lines.clear();
+    EError(IDE, 59, "why").WithDetail("Stopped in file '/w/A.java' at line 3").PointingAt("/w/A.java", 3).ReportError();
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[1].text, "Stopped in file '/w/A.java' at line 3");
+    EXPECT_TRUE(sink.lines[1].info->isSource);
+    EXPECT_EQ(sink.lines[1].info->startLine, 3);
+}
+
 TEST_F(EErrorReport, ArgumentWithPercentIsShownLiterally)
 {
     EError(IDE, 2, "%s.txt").ReportError();

@@ -127,6 +127,42 @@ TEST_F(SessionTest, RunToCursorStopsOnTheFirstBreakableLineAtOrAfterTheLine)
     EXPECT_EQ(session.State(), TDebugState::Stopped);
 }
 
+// ---- A file that holds more than one class ----
+
+TEST_F(SessionTest, ABreakpointInASecondClassOfAFileIsSetAndHit)
+{
+    Start("Figures");
+    Toggle("Figures", "inside");
+    ASSERT_EQ(session.Breakpoints().size(), 1u);
+    EXPECT_EQ(window.breakpointMarks, (std::set<TMark>{At("Figures", "inside")}));
+    session.Run();
+    ASSERT_TRUE(WaitForStop());
+    EXPECT_EQ(window.current, At("Figures", "inside"));
+}
+
+TEST_F(SessionTest, StepIntoAMethodOfASecondClassShowsItsLineInThatFile)
+{
+    Start("Figures");
+    RunTo("Figures", "area");
+    session.StepInto();
+    EXPECT_EQ(window.current, At("Figures", "inside"));
+    session.StepInto();
+    EXPECT_EQ(window.current, At("Figures", "area")) << "back in main, storing the result";
+}
+
+TEST_F(SessionTest, StepOverACallWhoseExceptionThisMethodCatchesStopsInTheHandler)
+{
+    Start("Figures");
+    RunTo("Figures", "throws");
+    session.StepOver();
+    ASSERT_TRUE(WaitForStop());
+    EXPECT_EQ(window.current, At("Figures", "catch"));
+    EXPECT_FALSE(window.ended);
+    EXPECT_EQ(window.terminal, "") << "the program did not run on to its end";
+    session.StepOver();
+    EXPECT_EQ(window.current, At("Figures", "handler"));
+}
+
 // ---- Breakpoints ----
 
 TEST_F(SessionTest, TogglingOnACommentLineUsesTheNextBreakableLineAndTogglesBack)

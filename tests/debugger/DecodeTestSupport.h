@@ -161,11 +161,11 @@ public:
 inline std::vector<std::string> FramesStackText(const std::vector<std::string>& fields,
                                                 const std::vector<std::string>& b)
 {
-    std::vector<std::string> text{"Frames::main()", "  int i = 1 0x0001 '..'", "  Frames f = "};
+    std::vector<std::string> text{"Frames::main()", "  int i = 1 0x0001 '..'", "  Frames f = Frames"};
     text.insert(text.end(), fields.begin(), fields.end());
-    text.insert(text.end(), {"Frames::a()", "  Frames this = "});
+    text.insert(text.end(), {"Frames::a()", "  Frames this = Frames"});
     text.insert(text.end(), fields.begin(), fields.end());
-    text.insert(text.end(), {"  int n = 1 0x0001 '..'", "  short s = 2 0x0002 '..'", "Frames::b()", "  Frames this = "});
+    text.insert(text.end(), {"  int n = 1 0x0001 '..'", "  short s = 2 0x0002 '..'", "Frames::b()", "  Frames this = Frames"});
     text.insert(text.end(), fields.begin(), fields.end());
     text.insert(text.end(), b.begin(), b.end());
     return text;

@@ -63,11 +63,16 @@ TEST_F(ValueLines, PrimitiveValuesShowAsTheProgramSeesThem)
         {"I", 0x7FFF, 0, false, "int v = 32767 0x7FFF '\x7F.'"},
         {"S", 0x8000, 0, false, "short v = -32768 0x8000 '..'"},
         {"S", 0x2080, 0, false, "short v = 8320 0x2080 ' .'"},
-        // A byte or char word as it stands; an element byte comes signed.
-        {"B", 0x00FF, 0, false, "byte v = 255 0xFF '.'"},
-        {"B", -1, 0, true, " v = -1 0xFFFFFFFF '.'"},
+        // A byte is signed 8 bits, whether its word was sign-extended or not, and an
+        // element as well; a char is its code 0 to 255 and its character.
+        {"B", 0xFFFF, 0, false, "byte v = -1 0xFF"},
+        {"B", 0x00FF, 0, false, "byte v = -1 0xFF"},
+        {"B", 0x0041, 0, false, "byte v = 65 0x41"},
+        {"B", -128, 0, true, " v = -128 0x80"},
         {"C", 'c', 0, false, "char v = 99 0x63 'c'"},
         {"C", 31, 0, false, "char v = 31 0x1F '.'"},
+        {"C", 0x00E9, 0, false, "char v = 233 0xE9 '.'"},
+        {"C", -56, 0, true, " v = 200 0xC8 '.'"},
         {"Z", 0, 0, false, "boolean v = false"},
         {"Z", 2, 0, false, "boolean v = true"},
         {"J", 0x0001, 0x0000, false, "long v = 65536"},
@@ -109,18 +114,21 @@ TEST_F(ValueLines, AnObjectOpensIntoItsFieldsAndThisOpensAtOnce)
     module.Word(0x6004, 0x0041);   // tiny
     module.Word(0x6006, 1);        // on
     const TDebugLine& f = Line(0x6000, "LFrames;", "f");
-    EXPECT_EQ(f.Text(), "Frames f = ");
+    EXPECT_EQ(f.Text(), "Frames f = Frames");
     EXPECT_EQ(f.Image(), TTypeImage::Object);
     EXPECT_TRUE(f.HasPlaceholder());
     EXPECT_TRUE(f.Children().empty()) << "fields are read when the line opens";
     const_cast<TDebugLine&>(f).OpenLine();
-    EXPECT_EQ(Texts(f), (std::vector<std::string>{"int x = -2 0xFFFE '..'", "byte tiny = 65 0x41 'A'",
+    EXPECT_EQ(Texts(f), (std::vector<std::string>{"int x = -2 0xFFFE '..'", "byte tiny = 65 0x41",
                                                   "boolean on = true", "java.lang.String label = null",
                                                   "byte[] raw = null", "Frames next = null"}));
 
     const TDebugLine& self = Line(0x6000, "LFrames;", "this");
     EXPECT_TRUE(self.Open());
     EXPECT_EQ(self.Children().size(), 6u);
+
+    // The class the object has, not the one the variable declares.
+    EXPECT_EQ(Line(0x6000, "Ljava/lang/Object;", "o").Text(), "java.lang.Object o = Frames");
 
     // An object without fields has nothing to open.
     module.Word(0x6100, program.ClassOffset("java/lang/Object"));
@@ -164,7 +172,8 @@ TEST_F(ValueLines, ArraysListAtMostThreeHundredElements)
         int size;
         std::vector<std::string> lines;
     } cases[] = {
-        {"[B", 3, {0xFF, 0x41, 0x00}, 1, {" [0] = -1 0xFFFFFFFF '.'", " [1] = 65 0x41 'A'", " [2] = 0 0x00 '.'"}},
+        {"[B", 3, {0xFF, 0x41, 0x00}, 1, {" [0] = -1 0xFF", " [1] = 65 0x41", " [2] = 0 0x00"}},
+        {"[C", 2, {0xC8, 0x41}, 1, {" [0] = 200 0xC8 '.'", " [1] = 65 0x41 'A'"}},
         {"[Z", 2, {0, 7}, 1, {" [0] = false", " [1] = true"}},
         {"[I", 2, {0xFFFF, 0x4142}, 2, {" [0] = -1 0xFFFF '..'", " [1] = 16706 0x4142 'AB'"}},
         // Elements take two bytes each, a long too: its low half is read past it.
@@ -177,7 +186,8 @@ TEST_F(ValueLines, ArraysListAtMostThreeHundredElements)
         module.Array(0x6000, c.count, c.stored, c.size);
         heap.Clear();
         const TDebugLine& array = Line(0x6000, c.descriptor, "a");
-        EXPECT_EQ(array.Text(), CJavaClass::TypeName(c.descriptor) + " a = ");
+        EXPECT_EQ(array.Text(), CJavaClass::TypeName(c.descriptor) + " a = [" + std::to_string(c.count) + "]")
+            << "the length before the array is opened";
         EXPECT_EQ(array.Image(), TTypeImage::Array);
         EXPECT_TRUE(array.HasPlaceholder());
         const_cast<TDebugLine&>(array).OpenLine();

@@ -4,6 +4,8 @@
 
 #include "TestConnection.h"
 
+#include <algorithm>
+
 namespace {
 
 class Discovery : public DeviceTest {
@@ -303,6 +305,27 @@ TEST_F(Discovery, TestConnectionTellsWhereTheModuleIs)
         EXPECT_EQ(reports, c.reports);
         EXPECT_EQ(c.debugPort.empty(), sink.Has("[Debug] TSXComm::AutoChoosePort")) << "the search is traced";
         EXPECT_FALSE(sink.Has("[Debug] JVM PC: 4095 activity 16")) << "at level 1, not 2";
+    }
+}
+
+// At the default trace level the search is told, not the commands under it.
+TEST_F(Discovery, TestConnectionTracesItsCommandsOnlyWhenTracesWereAskedFor)
+{
+    for (const int level : {0, 3}) {
+        SCOPED_TRACE(level);
+        sink.lines.clear();
+        NothingOn("A");
+        ModuleOn("C");
+        TCommOptions options;
+        options.debugComLevel = level;
+        TTestConnectionSeams seams;
+        TestConnection(port, TPortChoice{"", {"A", "C"}}, options, seams, nullptr, clock);
+        EXPECT_TRUE(sink.Has("[Debug] TSXComm::AutoChoosePort"));
+        EXPECT_TRUE(sink.Has("[Debug] Testing port: C"));
+        const bool commands = std::any_of(sink.lines.begin(), sink.lines.end(), [](const std::string& l) {
+            return l.starts_with("[Debug] TSXComm::QueryStatus") || l.starts_with("[Debug] TSXComm::SendCommand");
+        });
+        EXPECT_EQ(commands, level > 0) << ::testing::PrintToString(sink.lines);
     }
 }
 

@@ -52,6 +52,8 @@ TEST_F(DeviceActions, TestConnectionFindsTheSimulatedModuleOrSaysSo)
         EXPECT_FALSE(StatusLines().contains("an old line")) << "the status list was cleared";
         EXPECT_EQ(StatusLines().contains("[ Error IDE-0054] Unable to find a Corvane on any port."), c.errorReported);
         EXPECT_TRUE(StatusLines().contains("[Debug] TSXComm::AutoChoosePort")) << "the search is traced";
+        EXPECT_TRUE(StatusLines().filter("TSXComm::QueryStatus").isEmpty()) << "not the commands, at the default level";
+        EXPECT_TRUE(StatusLines().filter("TSXComm::SendCommand").isEmpty());
         EXPECT_EQ(Options.debugComLevel, 0);
     }
 }

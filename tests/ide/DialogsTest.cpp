@@ -107,6 +107,35 @@ TEST_F(DialogsTest, DoubleClickingASourceRangeSelectsIt)
     EXPECT_EQ(View()->selectedText(), "line two");
 }
 
+// A located error's second line, and any line whose text names a file and line, open
+// the file there as a compile error does.
+TEST_F(DialogsTest, DoubleClickingALineThatNamesAFileAndLineOpensIt)
+{
+    const QString path = WriteFile("H.java", "line one\nline two\nline three\n");
+    editor->ShowFile(WriteFile("Other.java", "class Other {}\n"));
+    editor->ClearStatus();
+    EError(LNK, 10).WithSource(path.toStdString(), 2, "in method H.f: float is not supported on the module").ReportError();
+    StatusMessage("[Debug] Step into: file=%s pc=4 line=3", path.toStdString().c_str());
+    StatusMessage("Stopped in file '%s' at line 9", (path + "-gone.java").toStdString().c_str());
+    EXPECT_EQ(StatusLines().at(1), path + ":2: in method H.f: float is not supported on the module");
+    const struct {
+        int row;
+        QString selected;
+    } cases[] = {{1, "line two"}, {2, "line three"}};
+    for (const auto& c : cases) {
+        editor->StatusList()->setCurrentRow(c.row);
+        emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(c.row));
+        EXPECT_EQ(Current()->FullPath(), path) << c.row;
+        EXPECT_EQ(View()->selectedText(), c.selected) << c.row;
+    }
+    // A file that is not there opens nothing.
+    editor->ShowFile(WriteFile("Other.java", "class Other {}\n"));
+    editor->StatusList()->setCurrentRow(3);
+    emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(3));
+    EXPECT_TRUE(Current()->FullPath().endsWith("Other.java"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(DialogsTest, GlobalOptionsPortsAndOk)
 {
     TOptionsForm* form = forms.OptionsForm;

@@ -14,6 +14,7 @@
 #include "TProjectOptionsForm.h"
 #include "TQIDETabControl.h"
 #include "TSearchForm.h"
+#include "TSingleInstance.h"
 #include "TSplashForm.h"
 #include "tOptions.h"
 
@@ -52,6 +53,24 @@ inline void OnNextModal(std::function<void(QWidget*)> act)
     });
     timer->start();
 }
+
+// An IDE the user has open: it listens where a program started with TMPDIR=folder looks
+// for one, and collects every argument list handed to it.
+class TRunningIde {
+public:
+    explicit TRunningIde(const QString& folder)
+    {
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", folder.toLocal8Bit());
+        listening = instance.Listen();
+        qputenv("TMPDIR", oldTemp);
+        QObject::connect(&instance, &TSingleInstance::ArgumentsReceived,
+                         [this](const QStringList& arguments, const QString&) { handedOver << arguments; });
+    }
+    TSingleInstance instance;
+    bool listening = false;
+    QStringList handedOver;
+};
 
 class IdeFixture : public ::testing::Test {
 protected:

@@ -214,20 +214,48 @@ TEST_F(CommandLineTest, TypingAfterStartGoesIntoTheFile)
     EXPECT_EQ(editor->focusWidget(), View());
 }
 
-TEST(Usage, HelpPrintsTheUsageAndOpensNothing)
+// Answered before any window could be needed, and never handed to a running IDE as a
+// file to open.
+TEST(Usage, HelpAndVersionPrintTheirTextAndOpenNothing)
 {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");   // answered before any window could be needed
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    program.setProcessEnvironment(environment);
-    program.start(CORVANE_PROGRAM, {"Some.java", "--help"});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), UsageText());
+    QTemporaryDir temp;
+    TRunningIde running(temp.path());
+    ASSERT_TRUE(running.listening);
+    const struct {
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {{"Some.java", "--help"}, UsageText()},
+        {{"-h"}, UsageText()},
+        {{"--version"}, VersionLine()},
+        {{"Some.java", "--version"}, VersionLine()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("TMPDIR", temp.path());
+        program.setProcessEnvironment(environment);
+        program.start(CORVANE_PROGRAM, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), c.out);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(running.handedOver.isEmpty()) << running.handedOver.join(' ').toStdString();
     EXPECT_TRUE(UsageText().startsWith("Usage: corvane"));
+    EXPECT_TRUE(VersionLine().startsWith("corvane (Corvane Brelk IDE) " + QString::fromStdString(VersionText())));
     EXPECT_FALSE(AsksForUsage({"--help"}));   // the program's own name is not an argument
+    EXPECT_FALSE(AsksForVersion({"--version"}));
+}
+
+TEST(Usage, AProjectFileOpensItsSource)
+{
+    EXPECT_EQ(WithProjectsAsSources({"corvane", "/w/Blink.jpf", "A.java", "-t", "x.jpf", "-classpath", "y.jpf", ".jpf"}),
+              (QStringList{"corvane", "/w/Blink.java", "A.java", "-t", "x.jpf", "-classpath", "y.jpf", ".jpf"}));
 }
 
 TEST(Usage, DialogTitlesCarryNoApplicationName)

@@ -35,6 +35,18 @@ protected:
     }
     QString ClassPath() const { return temp.path() + "/src;" + temp.path() + "/data/lib"; }
     QString OutputPath() const { return temp.path() + "/run/QIDE.out"; }
+    // The real program, as a script starts it: headless, with this window's options, an
+    // instance of its own (unless the test has one listen there), in the run folder.
+    void StartScript(QProcess& program, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", temp.path() + "/settings");
+        environment.insert("TMPDIR", temp.path());
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(temp.path() + "/run");
+        program.start(CORVANE_PROGRAM, arguments);
+    }
     QString previousFolder;
 };
 
@@ -69,7 +81,8 @@ TEST_F(TestModeTest, TheProgramsEndEndsTheApplication)
     }
 }
 
-TEST_F(TestModeTest, AFailedStartLeavesTheIdeOpen)
+// A script waits for the test mode to end: a failed start ends it too, with its error.
+TEST_F(TestModeTest, AFailedStartEndsTheApplication)
 {
     Compile("Ends", "public class Ends { public static void main() {} }\n");
     struct Case {
@@ -92,9 +105,8 @@ TEST_F(TestModeTest, AFailedStartLeavesTheIdeOpen)
         bool ended = false;
         TTestMode mode(*editor, [&ended] { ended = true; });
         mode.RunTestMode(c.testClass, ClassPath());
-        editor->AppIdle();
-        QApplication::processEvents();
-        EXPECT_FALSE(ended);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(mode.StartFailed());
         EXPECT_TRUE(Options.testMode);
         EXPECT_FALSE(editor->ConnectionExists());
         EXPECT_FALSE(mode.OutputOpen());
@@ -116,22 +128,52 @@ TEST_F(TestModeTest, AScriptRunsTheProgramHeadless)
     struct Case {
         const char* name;
         QByteArray output;
+        QString classPath;
     };
-    for (const Case& c : {Case{"Hello", ""}, Case{"Oops", "Exception: java.lang.ArrayIndexOutOfBoundsException\n"}}) {
+    // Hello's class path lacks the class library: the data folder's joins it.
+    for (const Case& c : {Case{"Hello", "", temp.path() + "/src"},
+                          Case{"Oops", "Exception: java.lang.ArrayIndexOutOfBoundsException\n", ClassPath()}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(OutputPath());
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", temp.path() + "/settings");
-        environment.insert("TMPDIR", temp.path());   // an instance of its own
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(temp.path() + "/run");
-        program.start(CORVANE_PROGRAM, {"-t", c.name, "-classpath", ClassPath()});
+        StartScript(program, {"-t", c.name, "-classpath", c.classPath});
         ASSERT_TRUE(program.waitForFinished(60000)) << "the IDE did not end by itself";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(ReadFile(OutputPath()), c.output);
+    }
+}
+
+TEST_F(TestModeTest, AScriptWhoseStartFailsEndsWithTwoAndTheError)
+{
+    Compile("Hello", ReadFile(QString(EXAMPLES_DIR) + "/Hello/Hello.java"));
+    struct Case {
+        const char* name;
+        const char* mainClass;
+        const char* port;
+        QString error;
+        bool outputCreated;
+    };
+    const Case cases[] = {
+        {"no such main class", "Nowhere", "sim", "[ Error JVM-0017] Unable to load class file: `Nowhere'", false},
+        {"no module", "Hello", "/nonexistent/ttyNothing", "[ Error IDE-00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options.DebugPort = c.port;
+        SaveOptions();
+        QFile::remove(OutputPath());
+        QProcess program;
+        StartScript(program, {"-t", c.mainClass, "-classpath", ClassPath()});
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the IDE did not end by itself";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+        EXPECT_EQ(QFile::exists(OutputPath()), c.outputCreated);
+        if (c.outputCreated) {
+            EXPECT_EQ(ReadFile(OutputPath()), "");
+        }
     }
 }
 
@@ -141,29 +183,16 @@ TEST_F(TestModeTest, AScriptIsNotHandedToARunningIde)
     Options.DebugPort = "sim";
     SaveOptions();
     // An IDE the user has open: it listens where the script's IDE would look.
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
-    TSingleInstance running;
-    const bool listening = running.Listen();
-    qputenv("TMPDIR", oldTemp);
-    ASSERT_TRUE(listening);
-    QStringList handedOver;
-    QObject::connect(&running, &TSingleInstance::ArgumentsReceived,
-                     [&](const QStringList& arguments, const QString&) { handedOver << arguments; });
+    TRunningIde running(temp.path());
+    ASSERT_TRUE(running.listening);
 
     QFile::remove(OutputPath());
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", temp.path() + "/settings");
-    environment.insert("TMPDIR", temp.path());
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(temp.path() + "/run");
-    program.start(CORVANE_PROGRAM, {"-t", "Hello", "-classpath", ClassPath()});
+    StartScript(program, {"-t", "Hello", "-classpath", ClassPath()});
     // The running IDE answers on this thread.
     ASSERT_TRUE(Until([&] { return program.state() == QProcess::NotRunning; })) << "the IDE did not end by itself";
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(handedOver.isEmpty()) << handedOver.join(' ').toStdString();
+    EXPECT_TRUE(running.handedOver.isEmpty()) << running.handedOver.join(' ').toStdString();
     EXPECT_TRUE(QFile::exists(OutputPath())) << "the script's own IDE ran the program";
     EXPECT_EQ(ReadFile(OutputPath()), "");
 }

@@ -120,6 +120,24 @@ TEST_F(DebugQueries, SourcePathComparesUpToTheDot)
     EXPECT_EQ(line, 3);
 }
 
+// Pair.java holds a second class, Partner: its lines are found and named by that file,
+// and no Partner.java is asked for.
+TEST_F(DebugQueries, ASecondClassOfAFileIsFoundByThatFile)
+{
+    auto pair = Link("Pair");
+    const std::string path = kProgramsDir + "/Pair.java";
+    CJavaClass& partner = pair->FindOrLoadClass("Partner");
+    EXPECT_EQ(partner.SourceFileName(), path);
+    const int touch = partner.CodeOffset(partner.FindMethod("touch", "()V"));
+    EXPECT_EQ(pair->FindBreakableLine(path, 11), 11);
+    EXPECT_EQ(pair->PcForLine(path, 11), touch);
+    EXPECT_EQ(pair->PcForLine(path, 3), pair->ClassAt(0).CodeOffset(pair->ClassAt(0).FindMethod("main", "()V")));
+    int line = 0, jPC = 0;
+    EXPECT_EQ(pair->TranslatePc(touch, line, jPC), path);
+    EXPECT_EQ(line, 11);
+    EXPECT_ERROR(pair->FindBreakableLine(kProgramsDir + "/Partner.java", 11), IDE, 19);
+}
+
 // A line's pc may lie at most 999 lines on; a breakable line 99999.
 TEST_F(DebugQueries, DistanceLimits)
 {

@@ -56,7 +56,7 @@ TEST_F(Linking, Errors)
         {"LongMath", LNK, 10, "Unsupported float or long operation."},
         {"IntConstant", JVM, 29, "Method IntConstant::main contains a constant out of range (Integer 100000)."},
         {"InterfaceCall", JVM, 32, nullptr},
-        {"FloatMath", JVM, 30, "Unimplemented bytecode (11)."},   // fconst_0
+        {"FloatMath", LNK, 10, "Unsupported float or long operation."},   // fconst_0
         // multianewarray: refused at the instruction, not at one of its operand bytes.
         {"Matrix2D", JVM, 30, "Unimplemented bytecode (197)."},
         {"UnknownNative", LNK, 4, "Unknown native method `brelk/core/Gadget.spin'."},
@@ -79,6 +79,52 @@ TEST_F(Linking, Errors)
             EXPECT_STREQ(e.Message(), c.message) << c.program;
         }
     }
+}
+
+// What the module cannot do is said with the file, line and method where it is asked
+// for, and the detail line points there.
+TEST_F(Linking, UnsupportedOperationsSayWhereAndWhat)
+{
+    struct Case {
+        const char* program;
+        int category, code;
+        int line;
+        const char* what;
+    } cases[] = {
+        {"FloatMath", LNK, 10, 3, "in method FloatMath.main: float is not supported on the module"},
+        {"FloatConstant", LNK, 10, 5, "in method FloatConstant.main: float is not supported on the module"},
+        {"DoubleConstant", LNK, 10, 3, "in method DoubleConstant.main: double is not supported on the module"},
+        {"LongMath", LNK, 10, 5, "in method LongMath.main: long is not supported on the module"},
+        {"IntConstant", JVM, 29, 5,
+         "in method IntConstant.main: the int constant 100000 lies outside the module's -32768 to 32767"},
+        {"InterfaceCall", JVM, 32, 6,
+         "in method InterfaceCall.call: calls Callable.call through the interface Callable: interfaces are not "
+         "supported on the module"},
+        // The class comes from its main class's file; its line is where the class starts.
+        {"UsesImplementer", JVM, 32, 7,
+         "class Implementer implements the interface Callable: interfaces are not supported on the module"},
+    };
+    for (const Case& c : cases) {
+        const EError e = LinkError(c.program);
+        EXPECT_TRUE(e.Is(c.category, c.code)) << c.program << ": " << e.Text();
+        const std::string source = kProgramsDir + "/" + c.program + ".java";
+        EXPECT_EQ(std::string(e.Detail()), source + ":" + std::to_string(c.line) + ": " + c.what) << c.program;
+        EXPECT_EQ(std::string(e.SourceFile()), source) << c.program;
+        EXPECT_EQ(e.SourceLine(), c.line) << c.program;
+    }
+}
+
+TEST_F(Linking, ALocatedErrorPointsItsStatusLineAtTheSource)
+{
+    RecordingSink sink;
+    LinkError("FloatMath").ReportError();
+    ASSERT_EQ(sink.records.size(), 2u);
+    ASSERT_TRUE(sink.records[0]);
+    EXPECT_FALSE(sink.records[0]->isSource) << "the message opens the catalogue's help";
+    ASSERT_TRUE(sink.records[1]);
+    EXPECT_TRUE(sink.records[1]->isSource);
+    EXPECT_EQ(sink.records[1]->fileName, kProgramsDir + "/FloatMath.java");
+    EXPECT_EQ(sink.records[1]->startLine, 3);
 }
 
 TEST_F(Linking, LimitsThatStillLink)

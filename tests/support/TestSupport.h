@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@ class RecordingSink : public IStatusSink {
 public:
     RecordingSink() { SetStatusSink(this); }
     ~RecordingSink() override { SetStatusSink(nullptr); }
-    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo>) override { lines.push_back(line); }
+    void AppendStatus(const std::string& line, std::unique_ptr<TLineInfo> record) override
+    {
+        lines.push_back(line);
+        records.push_back(std::move(record));
+    }
     bool Has(const std::string& line) const
     {
         for (const std::string& l : lines)
@@ -27,4 +32,5 @@ public:
         return false;
     }
     std::vector<std::string> lines;
+    std::vector<std::shared_ptr<TLineInfo>> records;   // one per line, null for none
 };
