@@ -7,9 +7,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
+class QSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +52,13 @@ public:
     QComboBox* SerialPort;
     QPushButton* Auto;
     QCheckBox* SimRealTime;
+    // The editor page.
+    QFontComboBox* EditorFont;
+    QSpinBox* EditorFontSize;
+    QSpinBox* TabWidth;
+    QComboBox* Indentation;   // "Blanks", "Tabs"
+    QComboBox* Theme;         // "Desktop", "Light", "Dark"
+    QCheckBox* LineNumbers;
     QGroupBox* VOKDebug;
     QCheckBox* debugLinker;
     QCheckBox* debugLineTranslate;
@@ -72,6 +82,7 @@ protected:
 private:
     QWidget* CompilerPage();
     QWidget* DebuggerPage();
+    QWidget* EditorPage();
     void FormShow();
     void FillFields(const tOptions& options);
     bool OkClick();
@@ -83,4 +94,6 @@ private:
     TChoosePath* choosePath = nullptr;
     TChoosePort* choosePort = nullptr;
     bool debugSwitch = false;
+    bool fontChosen = false;   // the user picked a font: it is stored, not the stand-in
+    std::string fontFilled;    // the font the fields were filled with ("": the built-in)
 };
