@@ -35,6 +35,7 @@ enum Tag : std::uint8_t {
 };
 }
 
+constexpr std::uint16_t ACC_PUBLIC = 0x0001;
 constexpr std::uint16_t ACC_PRIVATE = 0x0002;
 constexpr std::uint16_t ACC_STATIC = 0x0008;
 constexpr std::uint16_t ACC_FINAL = 0x0010;

@@ -7,6 +7,7 @@
 #include "TSXComm.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -142,6 +143,9 @@ void TDebugSession::UpdateDebug()
 
 void TDebugSession::ModuleStopped()
 {
+    // The title says what the program does: a stop ends [Running].
+    if (active && !pendingStepOver)
+        owner.SetCaption(kCaptionStopped);
     Reporting([this] {
         if (pendingStepOver && ContinueStepOver()) return;
         UpdateDebug();
@@ -450,6 +454,25 @@ void TDebugSession::ClearBreakpoints()
     RemoveCurrentLineMark();
     temporaryBreakpoint = 0;
     handlerBreakpoints.clear();
+}
+
+void TDebugSession::SourceChanged(const std::string& path, int firstLine, int linesAdded)
+{
+    // Lines were added or removed: every line below now stands where the program in the
+    // module does not have it, so their breakpoints go as well.
+    const int lastChanged = linesAdded == 0 ? firstLine : std::numeric_limits<int>::max();
+    std::erase_if(breakpoints, [&](const TBreakpoint& b) {
+        if (b.path != path || b.line < firstLine || b.line > lastChanged)
+            return false;
+        // Its mark moved with its text, or onto the first line when its own was removed.
+        for (int markedAt : {b.line, b.line + linesAdded, firstLine})
+            owner.MarkBreakpoint(path, markedAt, false);
+        breakpointsDirty = true;
+        return true;
+    });
+    if (currentLine && currentLine->path == path && currentLine->line > firstLine)
+        currentLine->line = std::max(firstLine, currentLine->line + linesAdded);
+    RemoveCurrentLineMark();
 }
 
 void TDebugSession::SendBreakpoints()

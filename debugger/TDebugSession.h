@@ -126,6 +126,10 @@ public:
     // path; nothing without a linker or a path.
     void ToggleBreakpointAt(const std::string& path, int line);
     void ClearBreakpoints();
+    // The text of path was edited from firstLine (1-based), adding linesAdded lines
+    // (negative: removing). The breakpoints the edit moved or changed go, and so does the
+    // current-line mark; the others stay, for the program the module still holds.
+    void SourceChanged(const std::string& path, int firstLine, int linesAdded);
 
     // The module reported that it stopped (message types 1, 2 and 5): UpdateDebug, its
     // errors reported.

@@ -21,12 +21,14 @@ const TClassInfo* DeclaredType(const TClassIndex& index, const QString& text, co
     return found;
 }
 
-QStringList MemberEntries(const TClassIndex& index, const TClassInfo& type, bool staticOnly,
+// After a class name its static members, after a value (a variable, a field) the
+// members of its object.
+QStringList MemberEntries(const TClassIndex& index, const TClassInfo& type, bool afterClassName,
                           const QString& prefix)
 {
     QStringList entries;
     for (const TMemberInfo& member : index.Members(type)) {
-        if ((staticOnly && !member.isStatic) || !member.name.startsWith(prefix))
+        if (member.isStatic != afterClassName || !member.name.startsWith(prefix))
             continue;
         entries << member.name + member.parameters + " : " + member.type;
     }

@@ -1,7 +1,7 @@
 // What completion offers at the caret, worked out from the text before it and the
-// class index. After "Name." (or a chain such as "System.out."): the members of the
-// class Name (its static ones), or of the type a variable Name was declared with, or of
-// the field the chain ends in. Otherwise: the classes whose simple names begin with the
+// class index. After "Name." (or a chain such as "System.out."): the static members of
+// the class Name, or the instance members of the type a variable Name was declared
+// with, or of the field the chain ends in. Otherwise: the classes whose simple names begin with the
 // word before the caret. Nothing is guessed beyond that: an expression the rules cannot
 // follow offers nothing.
 #pragma once

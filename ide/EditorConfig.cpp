@@ -2,8 +2,11 @@
 
 #include "TIconSet.h"
 #include "TJavaLexer.h"
+#include "tOptions.h"
 
 #include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,20 @@ QString TTextFormat::LineBreak() const
     case QsciScintilla::EolMac: return "\r";
     default: return "\n";
     }
+}
+
+QStringList TTextFormat::Indented(const QStringList& lines) const
+{
+    if (useTabs)
+        return lines;
+    QStringList indented;
+    for (const QString& line : lines) {
+        qsizetype tabs = 0;
+        while (tabs < line.size() && line[tabs] == '\t')
+            ++tabs;
+        indented << QString(tabs * indentWidth, ' ') + line.mid(tabs);
+    }
+    return indented;
 }
 
 void TTextFormat::ApplyTo(QsciScintilla* view) const
@@ -74,6 +91,9 @@ TTextFormat DetectTextFormat(const QByteArray& text)
     if (spaced > tabbed) {
         format.useTabs = false;
         format.indentWidth = std::min(narrowest, 8);
+    } else if (tabbed > spaced) {
+        format.useTabs = true;
+        format.indentWidth = TTextFormat::tabColumns;
     }
     return format;
 }
@@ -81,7 +101,7 @@ TTextFormat DetectTextFormat(const QByteArray& text)
 void ConfigureBuffer(QsciScintilla* editor)
 {
     editor->setUtf8(true);
-    editor->setTabWidth(2);   // tab stops every two columns
+    editor->setTabWidth(TTextFormat::tabColumns);
     TTextFormat().ApplyTo(editor);
     editor->setAutoIndent(true);
     editor->setBackspaceUnindents(true);
@@ -98,7 +118,7 @@ void ConfigureEditorView(QsciScintilla* editor)
     editor->setMarginsFont(font);
 
     editor->setMarginType(kNumberMargin, QsciScintilla::NumberMargin);
-    editor->setMarginWidth(kNumberMargin, "00000");
+    ShowLineNumbers(editor, Options.LineNumbers);
     editor->setMarginType(kMarkMargin, QsciScintilla::SymbolMargin);
     editor->setMarginWidth(kMarkMargin, 18);
     editor->setMarginSensitivity(kMarkMargin, true);
@@ -140,6 +160,27 @@ void ConfigureEditorView(QsciScintilla* editor)
     editor->setUtf8(true);
 }
 
+void ShowLineNumbers(QsciScintilla* view, bool show)
+{
+    if (show)
+        view->setMarginWidth(kNumberMargin, "00000");
+    else
+        view->setMarginWidth(kNumberMargin, 0);
+}
+
+void ApplyEditorSettings(QsciScintilla* view, TJavaLexer* lexer)
+{
+    TJavaLexer::SetEditorFont(QString::fromStdString(Options.EditorFont), Options.EditorFontSize);
+    TTextFormat::newFileUsesTabs = Options.UseTabs;
+    TTextFormat::tabColumns = Options.TabWidth;
+    const QFont font = TJavaLexer::EditorFont();
+    view->setFont(font);
+    view->setTabWidth(Options.TabWidth);
+    ShowLineNumbers(view, Options.LineNumbers);
+    lexer->ApplyScheme(TJavaLexer::IsDark(QApplication::palette()));
+    AttachLexer(view, lexer);
+}
+
 void AttachLexer(QsciScintilla* editor, TJavaLexer* lexer)
 {
     editor->setLexer(lexer);
@@ -167,20 +208,21 @@ void ApplyEditorColours(QsciScintilla* editor, bool dark)
 
 const std::vector<TCodeTemplate>& CodeTemplates()
 {
+    // A tab stands for one level of indentation: the file's own (a tab or its blanks).
     static const std::vector<TCodeTemplate> templates = {
         {"arrayii", "array declaration (int initialized)", {"/**", " *", " */", "int |[] = {1, 2, 3};"}},
         {"switchd", "switch statement (with default)",
-         {"switch ( | ) {", "case a:", "  break;", "", "case b:", "  break;", "", "default:", "", "}"}},
-        {"class", "class declaration", {"public class | {", "", "};"}},
-        {"classe", "class declaration (extends)", {"public class | extends Object {", "", "};"}},
+         {"switch ( | ) {", "case a:", "\tbreak;", "", "case b:", "\tbreak;", "", "default:", "", "}"}},
+        {"class", "class declaration", {"public class | {", "", "}"}},
+        {"classe", "class declaration (extends)", {"public class | extends Object {", "", "}"}},
         {"program", "complete program",
-         {"import brelk.core.*;", "", "/**", " * Put a one line description of your class here.\"",
+         {"import brelk.core.*;", "", "/**", " * Put a one line description of your class here.",
           " * <p>", " * This comment should contain a description of the class. What it ",
-          " * is for, what it does, how it use it.", " *  ",
+          " * is for, what it does and how to use it.", " *  ",
           " * You should rename the class and then save it in a file with ",
           " * exactly the same name as the class.", " *  ", " * @version 1.0 Date",
           " * @author Your Name Here", " */", "", "public class | {", "",
-          "  public static void main() {", "", "  }", "", "};"}},
+          "\tpublic static void main() {", "", "\t}", "", "}"}},
         {"for", "for statement", {"for ( |; ; ) {", "", "}"}},
         {"forc", "for (count)", {"for ( int i = 0; i < |; i++ ) {", "", "}"}},
         {"method", "method declaration",
@@ -224,12 +266,12 @@ const QStringList& ProgramTemplateLines()
         "",
         "public class MyClass {",
         "",
-        "  // Put variables here.",
-        "  static int myVar;",
+        "    // Put variables here.",
+        "    static int myVar;",
         "",
-        "  public static void main() {",
-        "    // Your code goes here.",
-        "  }",
+        "    public static void main() {",
+        "        // Your code goes here.",
+        "    }",
         "",
         "}",
     };

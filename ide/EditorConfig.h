@@ -37,6 +37,12 @@ inline constexpr const char* kWordCharacters =
 void ConfigureBuffer(QsciScintilla* editor);
 // Everything else the visible editor needs: font, margins, marks, colours.
 void ConfigureEditorView(QsciScintilla* editor);
+// The editor settings of Global Options on the view: its font (the lexer's too), the tab
+// stops of the view and of new files' indentation, the line numbers. (The theme is
+// EditorTheme's; AttachLexer follows it.)
+void ApplyEditorSettings(QsciScintilla* view, TJavaLexer* lexer);
+// Shows or hides the line numbers' margin.
+void ShowLineNumbers(QsciScintilla* view, bool show);
 // Sets the lexer for the document the view shows now, and the editor's own colours
 // (which setting a lexer resets) in the lexer's scheme.
 void AttachLexer(QsciScintilla* editor, TJavaLexer* lexer);
@@ -58,10 +64,16 @@ void ApplyEditorColours(QsciScintilla* editor, bool dark);
 
 // How a file writes its line breaks and indents its lines, so that editing keeps it.
 struct TTextFormat {
+    // What a new file indents with, and the columns of a tab stop: the editor settings'.
+    static inline bool newFileUsesTabs = false;
+    static inline int tabColumns = 4;
+
     int eolMode = 2;          // QsciScintilla::EolMode; a new file breaks lines with LF
-    bool useTabs = true;      // a new file indents with tabs
-    int indentWidth = 2;
+    bool useTabs = newFileUsesTabs;
+    int indentWidth = tabColumns;
     QString LineBreak() const;
+    // The lines with each leading tab turned into one level of this format's indentation.
+    QStringList Indented(const QStringList& lines) const;
     // Sets the document the view shows to this format (its new line breaks and indents).
     void ApplyTo(QsciScintilla* view) const;
 };

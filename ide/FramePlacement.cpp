@@ -18,6 +18,10 @@ constexpr int kVisibleWidth = 100;
 QRect ClientRectForFrame(QRect frame, const QMargins& margins, const QRect& available)
 {
     if (available.isValid()) {
+        // Larger than the screen (a scale factor, a smaller screen than it was stored
+        // on): as large as the screen, so that all of it can be seen and reached.
+        frame.setWidth(std::min(frame.width(), available.width()));
+        frame.setHeight(std::min(frame.height(), available.height()));
         const int titleHeight = std::max(margins.top(), 1);
         const int lowest = std::max(available.top(), available.bottom() - titleHeight + 1);
         frame.moveTop(std::clamp(frame.top(), available.top(), lowest));

@@ -12,8 +12,8 @@
 class QWidget;
 
 // The client rectangle of a window whose frame should be `frame`, given the window
-// manager's frame margins. The frame is moved, never resized, so its title bar lies on
-// the screen `available` (the screen's free area) and can be grabbed.
+// manager's frame margins. The frame is moved so its title bar lies on the screen
+// `available` (the screen's free area) and can be grabbed, and made no larger than it.
 QRect ClientRectForFrame(QRect frame, const QMargins& margins, const QRect& available);
 
 // Gives the top-level `window` the frame `frame` on the screen that holds it (or the

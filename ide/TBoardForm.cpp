@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -93,11 +94,10 @@ void ReplaceText(QPlainTextEdit& edit, const QString& text, bool followEnd)
 
 } // namespace
 
-TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placement(*this, "Board")
+TBoardForm::TBoardForm(QWidget* parent) : TToolDock("Board", "Board", kFootHeight, kSideWidth, parent)
 {
     setObjectName("BoardForm");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
     resize(760, 480);
 
     auto* body = new QWidget(this);
@@ -122,12 +122,14 @@ TBoardForm::TBoardForm(QWidget* parent) : QDockWidget("Board", parent), placemen
     below->setStretchFactor(1, 3);
     below->setStretchFactor(2, 2);
     layout->addWidget(below, 1);
-    setWidget(body);
-    body->setEnabled(false);   // until a board is attached
-    connect(this, &QDockWidget::dockLocationChanged, this, &TBoardForm::Arrange);
-    connect(this, &QDockWidget::topLevelChanged, this, [this] {
-        Arrange(MainWindow() ? MainWindow()->dockWidgetArea(this) : Qt::NoDockWidgetArea);
-    });
+    // Scrolled rather than squeezing the editor: at a large scale the board is taller
+    // than half the main window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    setWidget(scroll);
+    scroll->setEnabled(false);   // until a board is attached
 
     sampler.setInterval(kSampleMs);
     connect(&sampler, &QTimer::timeout, this, [this] { Refresh(); });
@@ -163,7 +165,7 @@ QWidget* TBoardForm::CreatePins()
         });
         Pins[static_cast<std::size_t>(pin)] = button;
     }
-    Arrange(Qt::BottomDockWidgetArea);
+    Arranged(false);
     return group;
 }
 
@@ -282,25 +284,14 @@ void TBoardForm::ShowFiles(const BoardSnapshot& s)
         TraceState->setText(trace.empty() ? QString() : QString("Recording to %1").arg(QFileInfo(QString::fromStdString(trace)).fileName()));
 }
 
-void TBoardForm::Arrange(Qt::DockWidgetArea area)
+void TBoardForm::Arranged(bool upright)
 {
     // At a side of the main window the board stands upright: two rows of pins, the
     // peripherals above the memories.
-    const bool upright = !isFloating() && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea);
     const int columns = upright ? 8 : static_cast<int>(Pins.size());
     for (int pin = 0; pin < static_cast<int>(Pins.size()); ++pin)
         pinGrid->addWidget(Pins[static_cast<std::size_t>(pin)], pin / columns, pin % columns);
     if (below) below->setOrientation(upright ? Qt::Vertical : Qt::Horizontal);
-    // Moved by the user to a side from the foot or from floating (or back), the dock would
-    // keep an extent meant for the other way round: a floating board's width at a side
-    // leaves the editor a sliver. It takes the usual extent of its new place instead.
-    const bool docked = !isFloating() && area != Qt::NoDockWidgetArea;
-    const Arrangement now = !docked ? Arrangement::Floating : upright ? Arrangement::Side : Arrangement::Foot;
-    if (docked && dockSizeShown && now != arrangement) {
-        dockSize = upright ? kSideWidth : kFootHeight;
-        QTimer::singleShot(0, this, [this] { ApplyDockSize(); });
-    }
-    arrangement = now;
 }
 
 void TBoardForm::AddMemories(QSplitter& splitter)
@@ -379,7 +370,8 @@ void TBoardForm::Refresh()
     ShowPeripherals(s);
     ShowEeprom(s);
     ShowUart(s);
-    Clock->setText(QString("Virtual time %1 s").arg(static_cast<double>(s.micros) / 1e6, 0, 'f', 3));
+    // The program's own time: it starts again with each program.
+    Clock->setText(QString("Virtual time %1 s").arg(static_cast<double>(s.programMicros) / 1e6, 0, 'f', 3));
 }
 
 void TBoardForm::ShowPins(const BoardSnapshot& s)
@@ -523,75 +515,9 @@ void TBoardForm::ShowWindow()
     raise();
 }
 
-QMainWindow* TBoardForm::MainWindow() const
-{
-    return qobject_cast<QMainWindow*>(parentWidget());
-}
-
-void TBoardForm::Dock(int area)
-{
-    QMainWindow* main = MainWindow();
-    const auto where = static_cast<Qt::DockWidgetArea>(area);
-    if (!main || area == 0) {
-        setFloating(true);
-        placement.Apply();
-        return;
-    }
-    main->addDockWidget(where == Qt::LeftDockWidgetArea || where == Qt::RightDockWidgetArea ||
-                                where == Qt::TopDockWidgetArea
-                            ? where
-                            : Qt::BottomDockWidgetArea,
-                        this);
-    setFloating(false);
-    ApplyDockSize();
-}
-
-bool TBoardForm::Across() const
-{
-    QMainWindow* main = MainWindow();
-    return main && main->dockWidgetArea(const_cast<TBoardForm*>(this)) & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-}
-
-void TBoardForm::ApplyDockSize()
-{
-    // Before the main window and the dock are on the screen the layout ignores this;
-    // the first show applies it again.
-    if (QMainWindow* main = MainWindow(); main && !isFloating())
-        main->resizeDocks({this}, {dockSize}, Across() ? Qt::Vertical : Qt::Horizontal);
-}
-
-bool TBoardForm::PlaceWindow(const std::string& valueName, int value)
-{
-    if (valueName == "BoardDock") {
-        Dock(value);
-        return true;
-    }
-    if (valueName == "BoardDockSize") {
-        dockSize = std::max(value, 80);
-        ApplyDockSize();
-        return true;
-    }
-    return placement.Place(valueName, value);
-}
-
-void TBoardForm::ReadPlacement(std::map<std::string, int>& values) const
-{
-    placement.Read(values);
-    QMainWindow* main = MainWindow();
-    values["BoardDock"] = main && !isFloating() ? static_cast<int>(main->dockWidgetArea(const_cast<TBoardForm*>(this))) : 0;
-    values["BoardDockSize"] = dockSize;
-}
-
 void TBoardForm::showEvent(QShowEvent* event)
 {
-    QDockWidget::showEvent(event);
-    placement.Shown();
-    if (!dockSizeShown) {
-        QTimer::singleShot(0, this, [this] {
-            ApplyDockSize();
-            dockSizeShown = true;
-        });
-    }
+    TToolDock::showEvent(event);
     if (view) {
         Refresh();
         sampler.start();
@@ -600,20 +526,6 @@ void TBoardForm::showEvent(QShowEvent* event)
 
 void TBoardForm::hideEvent(QHideEvent* event)
 {
-    QDockWidget::hideEvent(event);
+    TToolDock::hideEvent(event);
     sampler.stop();
-}
-
-void TBoardForm::moveEvent(QMoveEvent* event)
-{
-    QDockWidget::moveEvent(event);
-    placement.Remember();   // floating: where the user put it, for when it floats again
-}
-
-void TBoardForm::resizeEvent(QResizeEvent* event)
-{
-    QDockWidget::resizeEvent(event);
-    placement.Remember();
-    if (dockSizeShown && !isFloating() && MainWindow() && isVisible())
-        dockSize = Across() ? height() : width();   // the user drew the dock's edge
 }

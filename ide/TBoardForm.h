@@ -7,9 +7,9 @@
 // set in the window), and records a pin trace; each wired input shows the pin that drives
 // it.
 //
-// A dock: made with the main window as its parent it docks at the main window's bottom
-// (hidden until shown); the user may float it or dock it on another side, and the
-// placement keeps where. EEPROM bytes that changed since the last sample are marked.
+// A dock (TToolDock, under "Board"): made with the main window as its parent it docks at
+// the main window's bottom (hidden until shown); the user may float it or dock it on
+// another side, and the placement keeps where. EEPROM bytes that changed since the last sample are marked.
 //
 // UI thread only. It samples the board's published copy (see BoardView.h) with a timer
 // at about 30 Hz while it is shown, so the machine is never held up by it; what it shows
@@ -17,9 +17,8 @@
 // a board (a real module) it is empty and disabled.
 #pragma once
 
-#include "FramePlacement.h"
+#include "TToolDock.h"
 
-#include <QDockWidget>
 #include <QTimer>
 
 #include <array>
@@ -37,7 +36,7 @@ class QSplitter;
 class QToolButton;
 struct BoardSnapshot;
 
-class TBoardForm : public QDockWidget {
+class TBoardForm : public TToolDock {
     Q_OBJECT
 public:
     static constexpr int kSampleMs = 33;
@@ -61,12 +60,6 @@ public:
     // A pin trace into path from now on ("" stops it).
     void RecordTrace(const std::string& path);
 
-    // Stored placement: the floating frame ("BoardLeft", "BoardTop", "BoardWidth",
-    // "BoardHeight"), the dock area ("BoardDock": a Qt::DockWidgetArea, 0 for floating)
-    // and the docked extent ("BoardDockSize": height at the top or bottom, else width).
-    bool PlaceWindow(const std::string& valueName, int value);
-    void ReadPlacement(std::map<std::string, int>& values) const;
-
     std::array<QToolButton*, 16> Pins{};
     QWidget* Peripherals;          // a row per running ADC, DAC, PWM and Uart
     QPlainTextEdit* Eeprom;
@@ -83,30 +76,23 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void Arranged(bool upright) override;
 
 private:
     QWidget* CreatePins();
     QWidget* CreateFileRow();
     void ShowFiles(const BoardSnapshot& s);
     std::string LastFolder() const;
-    void Arrange(Qt::DockWidgetArea area);
     void AddMemories(QSplitter& splitter);
     void ShowPins(const BoardSnapshot& s);
     void ShowPeripherals(const BoardSnapshot& s);
     void ShowEeprom(const BoardSnapshot& s);
     void MarkEeprom(const std::vector<int>& changed);
-    QMainWindow* MainWindow() const;
-    void Dock(int area);
-    bool Across() const;   // docked at the top or the bottom
-    void ApplyDockSize();
     void ShowUart(const BoardSnapshot& s);
     void Empty();
     void ClearPeripherals();
 
     std::shared_ptr<BoardView> view;
-    TStoredFrame placement;
     QTimer sampler;
     QGridLayout* peripheralRows;
     std::vector<int> shownSlots;          // (kind, pin) of the rows, to rebuild on change
@@ -116,10 +102,6 @@ private:
     QSplitter* below = nullptr;
     QTimer unmark;
     static constexpr int kFootHeight = 300, kSideWidth = 460;   // usual extents when docked
-    int dockSize = kFootHeight;
-    enum class Arrangement { Foot, Side, Floating };
-    Arrangement arrangement = Arrangement::Foot;
-    bool dockSizeShown = false;   // the stored size applied once the dock was on the screen
     std::string shownUart;
     std::string folder;           // where the last board file or trace was chosen
 };

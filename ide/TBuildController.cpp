@@ -245,6 +245,9 @@ void TBuildController::StartWorker(bool debug, bool skipDownload)
     EndDebug();
     forms->MessageForm->ClearTerminal();
     ApplySimRealTime();
+    // A new program starts on a board as it was made; the module restarts its time.
+    if (!skipDownload)
+        SharedSimulatedBoard()->ClearApplied();
     sourceEdited = false;
 
     if (!warmCompiler)
@@ -286,6 +289,8 @@ void TBuildController::WorkerFinished(LinkThread* finished, bool debug)
         AttachBoard(OnSimulatedModule());
         if (debug)
             StartDebugSession();
+        else if (TSXComm* connection = session->Connection())
+            connection->SetRunning(true);   // its end or a Stop says otherwise
     }
     view.UpdateActions();
 }
@@ -362,7 +367,7 @@ bool TBuildController::RebuildCheck()
     if (!sourceEdited)
         return false;
     sourceEdited = false;
-    const int answer = dialogs.askQuestion(&window, "Souce has been modified. Rebuild?");
+    const int answer = dialogs.askRebuild(&window, "Source has been modified. Rebuild?");
     if (answer == QMessageBox::Cancel)
         return true;
     if (answer == QMessageBox::Yes) {
@@ -376,16 +381,40 @@ bool TBuildController::ConfirmEndDebug()
 {
     if (!ConnectionExists() && !WorkerRunning())
         return true;
-    if (dialogs.askQuestion(&window, "A debug session is in progress. Abort debugging?") != QMessageBox::Yes)
+    if (InProgress() &&
+        dialogs.askQuestion(&window, "A debug session is in progress. Abort debugging?") != QMessageBox::Yes)
         return false;
     EndDebug();
     return true;
 }
 
-void TBuildController::SourceEdited()
+bool TBuildController::InProgress()
 {
-    debugSession->ClearBreakpoints();
-    debugSession->RemoveCurrentLineMark();
+    return WorkerRunning() || debugSession->Active() || ProgramRunning();
+}
+
+bool TBuildController::ProgramRunning() const
+{
+    const TSXComm* connection = session->Connection();
+    return !worker && connection && !debugSession->Active() && connection->IsRunning();
+}
+
+void TBuildController::StopExecute()
+{
+    if (debugSession->Active()) {
+        debugSession->Stop();
+        return;
+    }
+    if (!ProgramRunning())
+        return;
+    session->Connection()->Stop();
+    StatusMessage("[Info] The program has been stopped.");
+    view.ActionsChanged();
+}
+
+void TBuildController::SourceEdited(const std::string& path, int firstLine, int linesAdded)
+{
+    debugSession->SourceChanged(path, firstLine, linesAdded);
     sourceEdited = true;
 }
 

@@ -112,8 +112,15 @@ public:
     void EndDebug() override;
     // True when the calling debug action must be abandoned.
     bool RebuildCheck();
-    // True when the caller may go on: no connection, or the user agreed to end it.
+    // True when the caller may go on: nothing in progress (a connection whose program is
+    // over is ended without a question), or the user agreed to end it.
     bool ConfirmEndDebug();
+    // A build, a debug session or a program started by Program is under way.
+    bool InProgress();
+    // A program started by Program runs on the module (no debug session).
+    bool ProgramRunning() const;
+    // Stop: the debugged program stops at its line; one started by Program just stops.
+    void StopExecute();
     // A Debug build has reset the module into debug mode: the debugging starts; a
     // failure is reported and leaves the session inactive.
     void StartDebugSession();
@@ -122,9 +129,10 @@ public:
     // The program ended while debugged: the debugging ends, the connection and the
     // terminal with the program's text stay, as after Program.
     void EndDebugSessionAtProgramEnd();
-    // A key changed the text: the breakpoints and the current-line mark go, and the next
+    // A key changed the text of path from firstLine (1-based), adding linesAdded lines:
+    // the breakpoints it moved or changed and the current-line mark go, and the next
     // debug action asks for a rebuild.
-    void SourceEdited();
+    void SourceEdited(const std::string& path, int firstLine, int linesAdded);
     bool IsSourceEdited() const { return sourceEdited; }
 
     // Compiles the file (saving every modified file first); true when it failed. The

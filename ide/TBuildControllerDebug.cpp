@@ -63,6 +63,12 @@ void TBuildController::UpdateDebug()
         ui->Post([this] { UpdateDebug(); });
         return;
     }
+    if (!debugSession->Active()) {
+        // A program started by Program has reached its end; nothing is to be shown.
+        StatusMessage("[Info] The program has ended.");
+        view.ActionsChanged();
+        return;
+    }
     debugSession->ModuleStopped();
     view.ActionsChanged();
 }

@@ -34,10 +34,11 @@ public:
         controller.documents.CurrentSource()->SetCurrentLine(line);
         return true;
     }
-    void ClearCurrentLine(const std::string& path, int) override
+    void ClearCurrentLine(const std::string& path, int line) override
     {
+        // The line the session names: an edit may have moved the mark since it was set.
         if (CQIDESource* source = controller.documents.OpenSourceAt(path))
-            source->ClearCurrentLine();
+            source->MarkLine(line, "CurrentLine", false);
     }
     void MarkBreakpoint(const std::string& path, int line, bool on) override
     {

@@ -70,8 +70,14 @@ std::shared_ptr<TClassInfo> TClassIndex::ReadClass(const QString& path, const QS
         info->simpleName = name.mid(name.lastIndexOf('/') + 1);
         info->packageName = name.left(std::max<qsizetype>(0, name.lastIndexOf('/'))).replace('/', '.');
         info->superName = QString::fromStdString(read.SuperclassName());
+        // What a program may use: the public members; of a class of the program's own
+        // (unnamed) package, every member but the private ones.
+        const bool ownPackage = info->packageName.isEmpty();
+        const auto usable = [ownPackage](std::uint16_t flags) {
+            return (flags & ACC_PUBLIC) || (ownPackage && !(flags & ACC_PRIVATE));
+        };
         for (int i = 0; i < read.FieldCount(); ++i) {
-            if (read.FieldAccessFlags(i) & ACC_PRIVATE)
+            if (!usable(read.FieldAccessFlags(i)))
                 continue;
             info->members.push_back({QString::fromStdString(read.FieldName(i)),
                                      SimpleTypeName(read.FieldDescriptor(i)), QString(), false,
@@ -79,8 +85,8 @@ std::shared_ptr<TClassInfo> TClassIndex::ReadClass(const QString& path, const QS
         }
         for (int i = 0; i < read.MethodCount(); ++i) {
             const std::string& method = read.MethodName(i);
-            if ((read.MethodAccessFlags(i) & ACC_PRIVATE) || method.front() == '<')
-                continue;   // private, a constructor or the static initializer
+            if (!usable(read.MethodAccessFlags(i)) || method.front() == '<')
+                continue;   // not for the program, a constructor or the static initializer
             TMemberInfo member{QString::fromStdString(method), {}, {}, true, read.IsStaticMethod(i)};
             ReadMethodDescriptor(read.MethodDescriptor(i), &member.parameters, &member.type);
             info->members.push_back(member);

@@ -1,10 +1,11 @@
 // TClassIndex: the classes a program can use, as completion offers them: every class
 // file below a list of folders (the module's class library, the class path, the
-// program's own folder), read with the class reader, with its non-private fields and
-// methods and their signatures. Never the JDK's classes: the module has none of them.
+// program's own folder), read with the class reader, with its fields and methods and
+// their signatures. Never the JDK's classes: the module has none of them.
 //
 // Refresh walks the folders and reads only class files that are new or changed since
-// the last walk, so calling it before each completion is cheap. A class file the reader
+// the last walk, so calling it before each completion is cheap. Only what a program may
+// use is kept: public members, and the non-private ones of the program's own package. A class file the reader
 // rejects is left out without a message: completion is a help, not a check. A class of
 // the same name in an earlier folder hides a later one, as on a class path.
 // UI thread only.

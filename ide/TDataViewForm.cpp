@@ -66,7 +66,7 @@ QTreeWidget* MakeTree(const char* name, QWidget* parent)
 } // namespace
 
 TDataViewForm::TDataViewForm(QWidget* parent)
-    : QWidget(parent, Qt::Window), view(std::make_unique<TDataView>()), placement(*this, "Debug")
+    : TToolDock("Debugger", "Debug", kFootHeight, kSideWidth, parent), view(std::make_unique<TDataView>())
 {
     setObjectName("DataViewForm");
     setWindowTitle("Debugger");
@@ -90,10 +90,39 @@ TDataViewForm::TDataViewForm(QWidget* parent)
     }
     connect(DebugTabs, &QTabWidget::currentChanged, this, &TDataViewForm::DebugTabsChange);
 
-    auto* layout = new QVBoxLayout(this);
+    RunningNote = new QLabel("The program is running: these are the values of its last stop.", this);
+    RunningNote->setObjectName("RunningNote");
+    RunningNote->setWordWrap(true);
+    RunningNote->setMargin(4);
+    RunningNote->setAutoFillBackground(true);
+    RunningNote->setBackgroundRole(QPalette::ToolTipBase);
+    RunningNote->setForegroundRole(QPalette::ToolTipText);
+    RunningNote->hide();
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(RunningNote);
     layout->addWidget(DebugTabs);
+    setWidget(body);
+    // A window of its own at first, as it always was; the user may dock it.
+    if (MainWindow()) {
+        Dock(Qt::RightDockWidgetArea);
+        setFloating(true);
+        hide();
+    }
+}
+
+void TDataViewForm::ShowRunning(bool on)
+{
+    if (running == on)
+        return;
+    running = on;
+    RunningNote->setVisible(on);
+    // Greyed, not emptied: the last stop's values stay readable.
+    for (QWidget* page : {static_cast<QWidget*>(StackTree), static_cast<QWidget*>(StaticTree), MemoryUsage})
+        page->setEnabled(!on);
 }
 
 TDataViewForm::~TDataViewForm() = default;
@@ -183,7 +212,7 @@ void TDataViewForm::SetActions(const std::vector<QAction*>& actions)
         else
             bar->addSeparator();
     }
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+    static_cast<QVBoxLayout*>(widget()->layout())->insertWidget(0, bar);
     // No action hidden behind the tool bar's overflow button.
     setMinimumWidth(bar->sizeHint().width());
 }
@@ -356,18 +385,3 @@ void TDataViewForm::ShowMemoryUsage()
         ClassSizes->setColumnWidth(column, std::max(widths[column], ClassSizes->columnWidth(column)));
 }
 
-bool TDataViewForm::PlaceWindow(const std::string& valueName, int value)
-{
-    return placement.Place(valueName, value);
-}
-
-void TDataViewForm::ReadPlacement(std::map<std::string, int>& values) const
-{
-    placement.Read(values);
-}
-
-void TDataViewForm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    placement.Shown();
-}

@@ -6,9 +6,7 @@
 #pragma once
 
 #include "DebugOptions.h"
-#include "FramePlacement.h"
-
-#include <QWidget>
+#include "TToolDock.h"
 
 #include <map>
 #include <memory>
@@ -25,7 +23,7 @@ class TDataView;
 class TDebugLine;
 class TSXComm;
 
-class TDataViewForm : public QWidget {
+class TDataViewForm : public TToolDock {
     Q_OBJECT
 public:
     explicit TDataViewForm(QWidget* parent = nullptr);
@@ -42,12 +40,16 @@ public:
     void Refresh(int javaPc, const TDebugOptions& options);
     // Empties the trees (debugging ended).
     void Clear();
+    // While the program runs what the window shows is its last stop's: greyed, with a
+    // line saying so above it.
+    void ShowRunning(bool running);
+    bool ShowsRunning() const { return running; }
     TDataView& View() { return *view; }
 
-    // Stored placement ("DebugLeft", "DebugTop", "DebugWidth", "DebugHeight").
-    bool PlaceWindow(const std::string& valueName, int value);
-    void ReadPlacement(std::map<std::string, int>& values) const;
+    // Its place is kept under "Debug" (TToolDock): floating at first, it may dock in the
+    // main window.
 
+    QLabel* RunningNote;
     QTabWidget* DebugTabs;
     QTreeWidget* StackTree;
     QTreeWidget* StaticTree;
@@ -68,14 +70,12 @@ public:
     QTableWidget* ClassSizes;
 
     static constexpr int kMemoryBarWidth = 175;
+    static constexpr int kFootHeight = 250, kSideWidth = 373;   // usual extents when docked
 
     // The tree item that shows a line (for tests); nullptr when none does.
     QTreeWidgetItem* ItemOf(const TDebugLine& line) const;
 
     void ShowMemoryUsage();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMemoryPage();
@@ -90,6 +90,6 @@ private:
 
     std::unique_ptr<TDataView> view;
     int shownGeneration = 0;   // the view's generation of the lines the items show
-    TStoredFrame placement;
     bool showing = false;   // items are being made: expansion signals are ours
+    bool running = false;
 };

@@ -3,6 +3,7 @@
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
+#include "InstallDir.h"
 #include "SourcePath.h"
 #include "TJavaLexer.h"
 #include "TQIDETabControl.h"
@@ -216,6 +217,23 @@ void TDocumentSet::Rename(CQIDESource* source, const QString& path)
     tabs.setTabText(tabs.IndexOf(source), source->ShortName());
 }
 
+QString TDocumentSet::SaveFolder(const CQIDESource* source) const
+{
+    return SaveDialogFolder(source->FullPath(), source->IsUntitled(), QString::fromStdString(Options.SaveDialogPath),
+                            QString::fromStdString(InstallDir()));
+}
+
+QString TDocumentSet::SuggestedName(const CQIDESource* source) const
+{
+    // A new file is named after its public class, as the compiler wants it.
+    if (source->IsUntitled()) {
+        const QString named = PublicClassFileName(source->Text());
+        if (!named.isEmpty())
+            return named;
+    }
+    return source->ShortName();
+}
+
 void TDocumentSet::SaveSource(CQIDESource* source)
 {
     if (!source->Modified() || source->ReadOnly())
@@ -227,8 +245,7 @@ void TDocumentSet::SaveSource(CQIDESource* source)
         source->SaveProjectFile();
         return;
     }
-    const QString path = dialogs.saveDialog(&owner, QString::fromStdString(Options.SaveDialogPath),
-                                            source->ShortName());
+    const QString path = dialogs.saveDialog(&owner, SaveFolder(source), SuggestedName(source));
     if (path.isEmpty())
         throw EError(IDE, 44);
     source->SaveToFile(path);
@@ -289,7 +306,7 @@ void TDocumentSet::SaveFileExecute()
 void TDocumentSet::SaveFileAsExecute()
 {
     CQIDESource* source = CurrentSource();
-    const QString path = dialogs.saveDialog(&owner, QString::fromStdString(Options.SaveDialogPath), QString());
+    const QString path = dialogs.saveDialog(&owner, SaveFolder(source), SuggestedName(source));
     if (path.isEmpty())
         return;
     source->SaveToFile(path);
@@ -436,4 +453,27 @@ void TDocumentSet::ReopenSubClick(int index)
         recent.back().clear();
         SaveOptions();
     }
+}
+
+CQIDESource* TDocumentSet::BuildTarget() const
+{
+    if (activeProjectSource)
+        return activeProjectSource;
+    return tabs.Source(tabs.currentIndex());
+}
+
+QString TDocumentSet::BuildTargetText() const
+{
+    const CQIDESource* target = BuildTarget();
+    if (!target)
+        return {};
+    return "Builds " + target->ShortName() + (target == activeProjectSource ? " (project)" : "");
+}
+
+void TDocumentSet::SetTabWidth(int columns)
+{
+    // A document keeps its tab stops: each file's, whether shown or not.
+    for (int i = 0; i < tabs.count(); ++i)
+        tabs.Source(i)->Buffer()->setTabWidth(columns);
+    view.setTabWidth(columns);
 }

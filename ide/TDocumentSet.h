@@ -63,12 +63,18 @@ public:
     // Closes the only tab when it holds an unchanged untitled file.
     void CloseUntitledIfAlone();
     void AddToRecent(const CQIDESource* source);
+    // The tab stops of every open file (the editor settings changed).
+    void SetTabWidth(int columns);
     // Drops every file without a question (the window's end).
     void DiscardAll();
 
     // The project of the active project source is the active project; null for none.
     CQIDESource* ActiveProjectSource() const { return activeProjectSource; }
     void SetActiveProjectSource(CQIDESource* source);
+    // What Program, Debug and Resume Debug build: the active project's main file, or
+    // else the selected tab's file; null without either. (BuildTargetText says so.)
+    CQIDESource* BuildTarget() const;
+    QString BuildTargetText() const;
 
     // The file actions.
     void NewFileExecute();
@@ -95,6 +101,9 @@ private:
     void EditorTabChange(int index);
     int EditorTabGetImageIndex(int index) const;
     void Rename(CQIDESource* source, const QString& path);
+    // Where the save dialogs start, and the name they suggest.
+    QString SaveFolder(const CQIDESource* source) const;
+    QString SuggestedName(const CQIDESource* source) const;
 
     QWidget& owner;
     TQIDETabControl& tabs;

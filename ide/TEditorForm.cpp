@@ -6,6 +6,7 @@
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
+#include "EditorTheme.h"
 #include "FramePlacement.h"
 #include "SourcePath.h"
 #include "TClassIndex.h"
@@ -22,6 +23,7 @@
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
 #include "TUiCalls.h"
+#include "tOptions.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -192,6 +194,10 @@ void TEditorForm::CreateLayout()
     statusBar()->addWidget(statusPanels[0]);
     statusBar()->addWidget(statusPanels[1]);
     statusBar()->addWidget(statusPanels[2], 1);
+    buildTarget = new QLabel(this);
+    buildTarget->setObjectName("BuildTarget");
+    buildTarget->setToolTip("The file that Program (Ctrl+R), Debug and Resume Debug build");
+    statusBar()->addPermanentWidget(buildTarget);
     statusBar()->setSizeGripEnabled(true);
 
     connect(editorTab, &QTabBar::tabCloseRequested, this, [this](int index) {
@@ -216,10 +222,13 @@ void TEditorForm::CreateLayout()
     editorMemo->installEventFilter(this);
     editorMemo->viewport()->installEventFilter(this);
     connect(editorMemo, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int, int type, const char*, int, int, int, int, int, int, int) {
+            [this](int position, int type, const char*, int, int linesAdded, int, int, int, int, int) {
                 constexpr int kTextChanged = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
-                if (keyInEditor && (type & kTextChanged))
-                    EditorMemoKeyDown();
+                if (keyInEditor && (type & kTextChanged)) {
+                    const long line = editorMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                                static_cast<unsigned long>(position));
+                    EditorMemoKeyDown(static_cast<int>(line) + 1, linesAdded);
+                }
             });
     connect(editorMemo, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { EditorMemoClickGutter(line); });
@@ -246,6 +255,7 @@ void TEditorForm::CreateActions()
         {"Print", "Print", "Print the current file", QKeySequence("Ctrl+P"), "print", [this] { PrintExecute(); }},
         {"Exit", "Exit", "Exit this program", {}, "exit", [this] { close(); }},
         {"Undo", "Undo", "Undo the last editor action", QKeySequence("Ctrl+Z"), "undo", [this] { CurrentSource()->View()->undo(); }},
+        {"Redo", "Redo", "Redo the last undone editor action", QKeySequence("Ctrl+Y"), "redo", [this] { CurrentSource()->View()->redo(); }},
         {"Cut", "Cu&t", "Cut the currently selected text", QKeySequence("Ctrl+X"), "cut", [this] { CurrentSource(); editorMemo->cut(); }},
         {"Copy", "&Copy", "Copy the currently selected text", QKeySequence("Ctrl+C"), "copy", [this] { CopyExecute(); }},
         {"Paste", "&Paste", "Paste the text from the last cut or copy operation", QKeySequence("Ctrl+V"), "paste", [this] { CurrentSource(); editorMemo->paste(); }},
@@ -268,7 +278,7 @@ void TEditorForm::CreateActions()
         {"GlobalOptions", "Global Options...", "Show the global options dialog box", {}, "options", [this] { GlobalOptionsExecute(); }},
         {"ToggleBreakpoint", "Breakpoint", "Toggle whether there is a breakpoint on the current line", QKeySequence("Ctrl+B"), "breakpoint", [this] { ToggleBreakpointExecute(); }},
         {"Run", "Run", "Run the program", QKeySequence("F9"), "run", [this] { controller->Debugger().Run(); }},
-        {"Stop", "Stop", "Stop a running program", QKeySequence("F8"), "stop", [this] { controller->Debugger().Stop(); }},
+        {"Stop", "Stop", "Stop a running program", QKeySequence("F8"), "stop", [this] { controller->StopExecute(); }},
         {"StepInto", "Step Into", "Step a single line, and into methods", QKeySequence("F7"), nullptr, [this] { controller->Debugger().StepInto(); }},
         {"StepOver", "Step Over", "Step a single line, and over any methods", QKeySequence("F8"), nullptr, [this] { controller->Debugger().StepOver(); }},
         {"Reset", "Reset", "Reset the Corvane Brelk", QKeySequence("Ctrl+F2"), nullptr, [this] { controller->Debugger().Reset(); }},
@@ -346,7 +356,7 @@ void TEditorForm::CreateMenus()
     reopenMenu->setToolTipsVisible(true);
     fill(fileMenu, {"NewFile", "InsertTemplate", "", "OpenFile", "Reopen", "", "SaveFile",
                     "SaveFileAs", "CloseFile", "", "Print", "", "Exit"});
-    fill(editMenu, {"Undo", "", "Cut", "Copy", "Paste", "", "SelectAll", "", "FindAndReplace",
+    fill(editMenu, {"Undo", "Redo", "", "Cut", "Copy", "Paste", "", "SelectAll", "", "FindAndReplace",
                     "FindAgain", "", "ShowCodeTemplates"});
     fill(projectMenu, {"CompileFile", "Link", "", "Program", "Debug", "ResumeDebug", "",
                        "Identify", "TestCon", "", "MakeProject", "SelectProject",
@@ -366,8 +376,8 @@ void TEditorForm::CreateMenus()
     }
 
     for (const char* name : {"NewFile", "OpenFile", "SaveFile", "SaveAll", "", "Cut", "Copy",
-                             "Paste", "Undo", "", "GlobalOptions", "", "CompileFile", "Program",
-                             "Debug", "ResumeDebug", "", "OpenHelp"}) {
+                             "Paste", "Undo", "Redo", "", "GlobalOptions", "", "CompileFile", "Program",
+                             "Debug", "ResumeDebug", "Stop", "", "OpenHelp"}) {
         if (*name)
             toolBar->addAction(Action(name));
         else
@@ -414,10 +424,14 @@ void TEditorForm::ActionListUpdate()
     Action("SelectProject")->setEnabled(hasProject);
     for (const char* name : {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor"})
         Action(name)->setEnabled(state == TDebugState::Stopped);
-    Action("Stop")->setEnabled(state == TDebugState::Running || state == TDebugState::Jogging);
+    const bool programRunning = controller->ProgramRunning();
+    Action("Stop")->setEnabled(state == TDebugState::Running || state == TDebugState::Jogging || programRunning);
     Action("Reset")->setEnabled(inSession);
     Action("ShowDebugger")->setEnabled(inSession);
-    RouteSharedKeys(state);
+    if (forms.DataViewForm)
+        forms.DataViewForm->ShowRunning(state == TDebugState::Running);
+    // F8 stops a program started by Program as it stops a debugged one.
+    RouteSharedKeys(programRunning ? TDebugState::Running : state);
     Action("Program")->setEnabled(file != nullptr);
     Action("Link")->setEnabled(file != nullptr && !building);
     for (const char* name : {"Debug", "ResumeDebug"})
@@ -438,6 +452,7 @@ void TEditorForm::ActionListUpdate()
     // The editing actions need an editor; Copy also copies a selected status line.
     for (const char* name : {"Undo", "Cut", "Paste", "SelectAll"})
         Action(name)->setEnabled(file != nullptr);
+    Action("Redo")->setEnabled(file && file->View()->isRedoAvailable());
     Action("Copy")->setEnabled(file != nullptr || StatusLineToCopy());
 
     ShowFileNames(file);
@@ -454,6 +469,9 @@ void TEditorForm::ActionListUpdate()
     else
         statusPanels[1]->setText(Action("SaveFile")->isEnabled() ? "Modified" : "");
     statusPanels[2]->setText(file && file->View()->overwriteMode() ? "Overwrite" : "Insert");
+    const QString target = documents->BuildTargetText();
+    if (buildTarget->text() != target)
+        buildTarget->setText(target);
 }
 
 void TEditorForm::ShowFileNames(const CQIDESource* current)
@@ -565,12 +583,19 @@ void TEditorForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // Captions under the icons while every button fits; icons alone otherwise (their
-    // names stay in the tips), so that none hides behind the tool bar's overflow.
+    // names stay in the tips), and smaller icons when even those do not fit, so that
+    // none hides behind the tool bar's overflow.
     if (toolBarFullWidth == 0) {
         toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         toolBarFullWidth = toolBar->sizeHint().width();
+        toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolBarIconWidth = toolBar->sizeHint().width();
     }
-    toolBar->setToolButtonStyle(width() >= toolBarFullWidth ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    const bool captions = width() >= toolBarFullWidth;
+    toolBar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    const int icon = captions || width() >= toolBarIconWidth ? 24 : 16;
+    if (toolBar->iconSize().width() != icon)
+        toolBar->setIconSize(QSize(icon, icon));
 }
 
 void TEditorForm::dragEnterEvent(QDragEnterEvent* event)
@@ -793,6 +818,14 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
     ApplyMainPlacement();
 }
 
+void TEditorForm::ApplyEditorSettings()
+{
+    ApplyTheme(Options.Theme);
+    ::ApplyEditorSettings(editorMemo, lexer);
+    statusList->setFont(TJavaLexer::EditorFont());
+    documents->SetTabWidth(Options.TabWidth);
+}
+
 void TEditorForm::ApplyMainPlacement()
 {
     PlaceFrame(*this, mainFrame);
@@ -804,6 +837,7 @@ void TEditorForm::showEvent(QShowEvent* event)
     if (placedAfterShow)
         return;
     placedAfterShow = true;
+    ApplyEditorSettings();   // the options are loaded by now
     // The window manager's frame is known only once the window is on the screen.
     QTimer::singleShot(0, this, [this] { ApplyMainPlacement(); });
 }

@@ -127,6 +127,8 @@ public:
     QsciScintilla* EditorMemo() const { return editorMemo; }
     QListWidget* StatusList() const { return statusList; }
     QLabel* StatusPanels(int index) const { return statusPanels[index]; }
+    // What Ctrl+R builds, beside the panels.
+    QLabel* BuildTargetLabel() const { return buildTarget; }
     QToolBar* ToolBar() const { return toolBar; }
     QMenu* FileMenu() const { return fileMenu; }
     QMenu* ReopenMenu() const { return reopenMenu; }
@@ -165,6 +167,8 @@ private:
     // F9 and F8 each go to one action, chosen by the state (and shown so in the menus).
     void RouteSharedKeys(TDebugState state);
     void ApplyMainPlacement();
+    // The editor page of Global Options: theme, font, tabs, line numbers.
+    void ApplyEditorSettings();
 
     // Editing helpers, projects, dialogs (TEditorFormTools.cpp)
     void InsertTemplateExecute();
@@ -182,7 +186,7 @@ private:
     void ProjectOptionsExecute();
     void SaveDesktopExecute();
     void StatusListDblClick();
-    void EditorMemoKeyDown();
+    void EditorMemoKeyDown(int firstLine, int linesAdded);
     void EditorContextMenu(const QPoint& position);
     void IdentifyExecute();
     void TestConExecute();
@@ -208,6 +212,7 @@ private:
     QWidget* statusPanel = nullptr;
     QListWidget* statusList = nullptr;
     QLabel* statusPanels[3] = {};
+    QLabel* buildTarget = nullptr;
     QToolBar* menuBar = nullptr;
     QToolBar* toolBar = nullptr;
     QMenu* fileMenu = nullptr;
@@ -232,6 +237,7 @@ private:
     QRect mainFrame;   // the stored placement of this window's frame
     bool placedAfterShow = false;
     int toolBarFullWidth = 0;   // the tool bar with captions; 0 until first measured
+    int toolBarIconWidth = 0;   // with its icons alone
     // Placement values no window claims (an older or newer store's), kept to be saved back.
     std::map<std::string, int> placement;
 };

@@ -34,7 +34,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QUrl>
@@ -136,10 +135,7 @@ void TEditorForm::TemplateChosen(int id, const QString& entry)
     else
         view->setSelection(line, index, line, index);
     const TTextFormat& format = shown->Format();
-    QStringList lines = chosen->lines;
-    if (!format.useTabs)   // a template's tab indents like the rest of the file
-        lines.replaceInStrings(QRegularExpression("^\t"), QString(format.indentWidth, ' '));
-    QString text = lines.join(format.LineBreak() + indent);
+    QString text = format.Indented(chosen->lines).join(format.LineBreak() + indent);
     const int caret = text.indexOf('|');
     if (caret >= 0)
         text.remove(caret, 1);
@@ -232,7 +228,18 @@ void TEditorForm::FindAgainExecute(bool fromAction)
                                show);
     };
 
-    if (!findFirst(!replaceAll)) {
+    bool found = findFirst(!replaceAll);
+    // A search that reaches the end goes on from the other end, and says so; Replace
+    // All stays where the Part puts it, so that it never replaces its own text again.
+    if (!found && !replaceAll && !selectionOnly && !fromStart) {
+        line = forward ? 0 : std::max(0, view->lines() - 1);
+        index = forward ? 0 : static_cast<int>(view->text(line).length());
+        found = findFirst(true);
+        if (found)
+            statusBar()->showMessage(forward ? QString("Search for '%1' went on from the top of the file").arg(text)
+                                             : QString("Search for '%1' went on from the end of the file").arg(text));
+    }
+    if (!found) {
         statusBar()->showMessage(QString("Search string '%1' not found").arg(text));
         return;
     }
@@ -280,7 +287,8 @@ void TEditorForm::AboutExecute()
 
 void TEditorForm::GlobalOptionsExecute()
 {
-    forms.OptionsForm->exec();
+    if (forms.OptionsForm->exec() == QDialog::Accepted)
+        ApplyEditorSettings();
     controller->OptionsChanged();
 }
 
@@ -382,10 +390,10 @@ void TEditorForm::GotoLine(const TLineInfo& record)
     editorMemo->setFocus();
 }
 
-void TEditorForm::EditorMemoKeyDown()
+void TEditorForm::EditorMemoKeyDown(int firstLine, int linesAdded)
 {
     ShowPanels();
-    controller->SourceEdited();
+    controller->SourceEdited(documents->CurrentFilePath(), firstLine, linesAdded);
 }
 
 void TEditorForm::EditorContextMenu(const QPoint& position)

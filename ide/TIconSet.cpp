@@ -157,7 +157,11 @@ QPixmap Painted(const QString& role, qreal ratio)
         p.setBrush(kInk);
         p.drawRect(QRectF(11, 3, 8, 5));
         Page(p, QRectF(14, 12, 14, 18));
-    } else if (role == "undo") {
+    } else if (role == "undo" || role == "redo") {
+        if (role == "redo") {   // the same arrow, turned the other way
+            p.translate(kSize, 0);
+            p.scale(-1, 1);
+        }
         QPainterPath arc;
         arc.moveTo(8, 14);
         arc.cubicTo(12, 6, 26, 6, 26, 17);
@@ -248,7 +252,7 @@ const QHash<QString, QString>& ThemeNames()
     static const QHash<QString, QString> names = {
         {"new", "document-new"}, {"open", "document-open"}, {"save", "document-save"},
         {"cut", "edit-cut"}, {"copy", "edit-copy"}, {"paste", "edit-paste"},
-        {"undo", "edit-undo"}, {"help", "help-contents"}, {"print", "document-print"},
+        {"undo", "edit-undo"}, {"redo", "edit-redo"}, {"help", "help-contents"}, {"print", "document-print"},
         {"find", "edit-find"}, {"about", "help-about"}, {"exit", "application-exit"},
         {"close", "window-close"}, {"run", "media-playback-start"},
         {"resume", "media-playback-start"}, {"stop", "media-playback-stop"},

@@ -33,11 +33,13 @@ void TJavaLexer::ApplyScheme(bool darkScheme)
     dark = darkScheme;
     setDefaultPaper(defaultPaper(Default));
     setDefaultColor(defaultColor(Default));
+    setDefaultFont(defaultFont(Default));
     for (int style = 0; style < 128; ++style) {
         if (description(style).isEmpty())
             continue;
         setColor(defaultColor(style), style);
         setPaper(defaultPaper(style), style);
+        setFont(defaultFont(style), style);
     }
 }
 
@@ -47,13 +49,26 @@ TJavaLexer::TJavaLexer(QObject* parent) : QsciLexerJava(parent)
     setFoldCompact(false);
 }
 
+namespace {
+
+QString chosenFamily;
+int chosenPointSize = 0;   // 0: the built-in size
+
+} // namespace
+
+void TJavaLexer::SetEditorFont(const QString& family, int pointSize)
+{
+    chosenFamily = family;
+    chosenPointSize = pointSize;
+}
+
 QFont TJavaLexer::EditorFont()
 {
-    QFont font("Courier New");
+    QFont font(chosenFamily.isEmpty() ? QString("Courier New") : chosenFamily);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // 13 pixels at the usual 96 dots per inch; Scintilla sizes its fonts in points.
-    font.setPointSizeF(9.75);
+    font.setPointSizeF(chosenPointSize > 0 ? chosenPointSize : 9.75);
     return font;
 }
 

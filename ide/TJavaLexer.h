@@ -25,9 +25,12 @@ public:
     void ApplyScheme(bool dark);
     bool Dark() const { return dark; }
 
-    // The editor's font: Courier New, 13 pixels (the machine's fixed-pitch face where it
-    // lacks Courier New).
+    // The editor's font: the one the editor settings chose, or Courier New, 13 pixels
+    // (the machine's fixed-pitch face where it lacks Courier New).
     static QFont EditorFont();
+    // The settings' face ("" for the built-in one) and size in points; ApplyScheme then
+    // gives every style the font.
+    static void SetEditorFont(const QString& family, int pointSize);
 
 private:
     static QColor DarkColor(int style);

@@ -53,7 +53,8 @@ bool IsControl(unsigned char code)
 
 } // namespace
 
-TMessageForm::TMessageForm(QWidget* parent) : QWidget(parent, Qt::Window), placement(*this, "Message")
+TMessageForm::TMessageForm(QWidget* parent)
+    : TToolDock("Corvane Terminal", "Message", kFootHeight, kSideWidth, parent)
 {
     setWindowTitle("Corvane Terminal");
     setObjectName("MessageForm");
@@ -79,12 +80,20 @@ TMessageForm::TMessageForm(QWidget* parent) : QWidget(parent, Qt::Window), place
     SendText->setFont(Message->font());
     SendText->installEventFilter(this);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar);
     layout->addWidget(Message, 1);
     layout->addWidget(SendText);
+    setWidget(body);
+    // A window of its own at first, as it always was; the user may dock it.
+    if (MainWindow()) {
+        Dock(Qt::BottomDockWidgetArea);
+        setFloating(true);
+        hide();
+    }
 }
 
 void TMessageForm::CreateMemo()
@@ -126,7 +135,7 @@ void TMessageForm::ApplyColours()
 
 void TMessageForm::changeEvent(QEvent* event)
 {
-    QWidget::changeEvent(event);
+    TToolDock::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         ApplyColours();
 }
@@ -337,7 +346,7 @@ void TMessageForm::SendTextKeyPress(char c)
 bool TMessageForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != SendText || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+        return TToolDock::eventFilter(watched, event);
     // The key goes on to the input line afterwards, so the typed line stays in view;
     // a character the queue refused is kept out of it.
     const QString typed = static_cast<QKeyEvent*>(event)->text();
@@ -365,20 +374,3 @@ void TMessageForm::SaveAsExecute()
     WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// --- placement ---
-
-bool TMessageForm::PlaceWindow(const std::string& valueName, int value)
-{
-    return placement.Place(valueName, value);
-}
-
-void TMessageForm::ReadPlacement(std::map<std::string, int>& values) const
-{
-    placement.Read(values);
-}
-
-void TMessageForm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    placement.Shown();
-}

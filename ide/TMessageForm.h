@@ -11,9 +11,8 @@
 // (once for all the texts of that turn).
 #pragma once
 
-#include "FramePlacement.h"
+#include "TToolDock.h"
 
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -25,7 +24,7 @@ class QLineEdit;
 class QToolBar;
 class QsciScintilla;
 
-class TMessageForm : public QWidget {
+class TMessageForm : public TToolDock {
     Q_OBJECT
 public:
     // Beyond this many lines the oldest go before new text is written.
@@ -56,11 +55,9 @@ public:
     std::function<QString(QWidget*, const QString& folder)> saveDialog;
     std::function<void()> beep;
 
-    // Stored placement ("MessageLeft", "MessageTop", "MessageWidth", "MessageHeight"):
-    // false for any other name.
-    bool PlaceWindow(const std::string& valueName, int value);
-    // The frame's current placement under the same four names.
-    void ReadPlacement(std::map<std::string, int>& values) const;
+    // Its place is kept under "Message" (TToolDock): floating at first, it may dock in
+    // the main window.
+    static constexpr int kFootHeight = 200, kSideWidth = 413;   // usual extents when docked
 
     // The whole text, lines separated by line feeds.
     QString Text() const;
@@ -76,7 +73,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -95,6 +91,5 @@ private:
     int LineCharacters(int line) const;
     void SaveAsExecute();
 
-    TStoredFrame placement;
     bool scrollPending = false;
 };

@@ -1,5 +1,6 @@
 #include "TSingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -25,7 +26,14 @@ TSingleInstance::~TSingleInstance() = default;
 
 QString TSingleInstance::DefaultName()
 {
-    return "CorvaneMutex-" + QString::number(getuid());
+    // One per user, desktop session and display: the same user on another display or in
+    // another session (another runtime folder) has an IDE of their own there. Hashed, so
+    // the socket's name stays short whatever the names are.
+    QByteArray place;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "WAYLAND_DISPLAY", "DISPLAY"})
+        place += qgetenv(variable) + '\n';
+    const QByteArray digest = QCryptographicHash::hash(place, QCryptographicHash::Sha1).toHex().left(12);
+    return "CorvaneMutex-" + QString::number(getuid()) + "-" + QString::fromLatin1(digest);
 }
 
 bool TSingleInstance::HandOff(const QStringList& arguments, const QString& workingFolder)

@@ -1,5 +1,6 @@
-// TSingleInstance: one IDE per user. The first instance listens on a local socket named
-// after "CorvaneMutex" and the user's id, reachable by that user only; a second start
+// TSingleInstance: one IDE per user, desktop session and display. The first instance
+// listens on a local socket named after "CorvaneMutex", the user's id, the session's
+// runtime folder and the display, reachable by that user only; a second start
 // sends its argument list and its working folder there and exits. The first instance
 // receives them on its UI thread (ArgumentsReceived) and opens the files.
 #pragma once

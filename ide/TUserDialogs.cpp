@@ -1,5 +1,7 @@
 #include "TUserDialogs.h"
 
+#include "InstallDir.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -28,6 +30,17 @@ TUserDialogs TUserDialogs::Standard()
     d.askQuestion = [](QWidget* owner, const QString& text) {
         return static_cast<int>(QMessageBox::information(
             owner, "Information", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
+    };
+    d.askRebuild = [](QWidget* owner, const QString& text) {
+        const auto buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Help;
+        for (;;) {
+            const int answer = QMessageBox::information(owner, "Information", text, buttons, QMessageBox::Yes);
+            if (answer != QMessageBox::Help)
+                return answer;
+            QUrl page = QUrl::fromLocalFile(QString::fromStdString(InstallDir()) + "/doc/debugging.html");
+            page.setFragment("editing");
+            QDesktopServices::openUrl(page);
+        }
     };
     d.inform = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, "Information", text); };
     d.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };

@@ -18,6 +18,9 @@ struct TUserDialogs {
     std::function<int(QWidget*, const QString& text)> askSave;
     // A question in an information box: QMessageBox::Yes, No or Cancel.
     std::function<int(QWidget*, const QString& text)> askQuestion;
+    // The rebuild question: Yes, No or Cancel; its Help button opens the manual's page
+    // on editing while debugging and asks again.
+    std::function<int(QWidget*, const QString& text)> askRebuild;
     // An information box with an OK button.
     std::function<void(QWidget*, const QString& text)> inform;
     // Hands a file to the desktop's viewer (Help); false when none could show it.

@@ -44,15 +44,23 @@ void PlaceDefaults()
 {
     if (!placement)
         return;
-    const int mainWidth = placement->DesktopWidth() - 376;
-    const int mainHeight = placement->DesktopHeight() - 50;
+    const int desktopWidth = placement->DesktopWidth();
+    const int desktopHeight = placement->DesktopHeight();
+    // The Debugger window and the terminal beside the main window; on a small (or a
+    // scaled) desktop the main window takes the width and they stand over its right side.
+    const int besideMain = desktopWidth - 376;
+    const int mainWidth = besideMain >= 640 ? besideMain : desktopWidth - 2;
+    const int mainHeight = desktopHeight - 50;
+    const int toolLeft = std::min(mainWidth + 1, desktopWidth - 374);
+    const int messageTop = std::max(1, std::min(345, desktopHeight - 278));
     const std::pair<const char*, int> values[] = {
         {"MainLeft", 1}, {"MainTop", 1}, {"MainWidth", mainWidth}, {"MainHeight", mainHeight},
-        {"DebugLeft", mainWidth + 1}, {"DebugTop", 1}, {"DebugWidth", 373}, {"DebugHeight", 337},
-        {"MessageLeft", mainWidth + 1}, {"MessageTop", 345}, {"MessageWidth", 373},
+        {"DebugLeft", toolLeft}, {"DebugTop", 1}, {"DebugWidth", 373}, {"DebugHeight", 337},
+        {"MessageLeft", toolLeft}, {"MessageTop", messageTop}, {"MessageWidth", 373},
         {"MessageHeight", 277},
         {"BoardLeft", mainWidth - 759}, {"BoardTop", mainHeight - 479}, {"BoardWidth", 760},
-        {"BoardHeight", 480}, {"BoardDock", 8}, {"BoardDockSize", 300}};
+        {"BoardHeight", 480}, {"BoardDock", 8}, {"BoardDockSize", 300},
+        {"DebugDock", 0}, {"DebugDockSize", 373}, {"MessageDock", 0}, {"MessageDockSize", 200}};
     for (const auto& [name, value] : values)
         Place(name, value);
 }
@@ -70,7 +78,8 @@ const std::vector<std::string>& PlacementValueNames()
         "MainLeft", "MainTop", "MainWidth", "MainHeight",
         "DebugLeft", "DebugTop", "DebugWidth", "DebugHeight",
         "MessageLeft", "MessageTop", "MessageWidth", "MessageHeight",
-        "BoardLeft", "BoardTop", "BoardWidth", "BoardHeight", "BoardDock", "BoardDockSize"};
+        "BoardLeft", "BoardTop", "BoardWidth", "BoardHeight", "BoardDock", "BoardDockSize",
+        "DebugDock", "DebugDockSize", "MessageDock", "MessageDockSize"};
     return names;
 }
 
@@ -192,6 +201,30 @@ private:
     std::string fault;
 };
 
+// The editor's values; one out of its range keeps the default, as a damaged one would.
+void ReadEditorOptions(StoreReader& read)
+{
+    const auto stored = [](const char* name) { return Store().contains(Key(name)); };
+    const auto inRange = [&](const char* name, int low, int high, int fallback) {
+        if (!stored(name))
+            return fallback;
+        try {
+            const int value = ReadOptionInteger(name);
+            return value >= low && value <= high ? value : fallback;
+        } catch (const EError&) {
+            read.Note(std::string(name) + " is not a number");
+            return fallback;
+        }
+    };
+    if (stored("EditorFont"))
+        read.Text("EditorFont", Options.EditorFont);
+    Options.EditorFontSize = inRange("EditorFontSize", kMinEditorFontSize, kMaxEditorFontSize, Options.EditorFontSize);
+    Options.TabWidth = inRange("TabWidth", 1, kMaxTabWidth, Options.TabWidth);
+    Options.UseTabs = inRange("UseTabs", 0, 1, Options.UseTabs ? 1 : 0) != 0;
+    Options.Theme = inRange("Theme", kThemeDesktop, kThemeDark, Options.Theme);
+    Options.LineNumbers = inRange("LineNumbers", 0, 1, Options.LineNumbers ? 1 : 0) != 0;
+}
+
 } // namespace
 
 void LoadOptions()
@@ -237,13 +270,23 @@ void LoadOptions()
                 // Written by hand, unreadable: the port keeps its loopback.
             }
         }
-        // Stored by later versions only: a store without it keeps the default.
+        // Stored by later versions only: a store without them keeps the defaults.
         if (Store().contains(Key("SimRealTime")))
             Options.SimRealTime = read.Integer("SimRealTime") != 0;
+        ReadEditorOptions(read);
         read.Text("OpenDialogPath", Options.OpenDialogPath);
         read.Text("SaveDialogPath", Options.SaveDialogPath);
-        for (int j = 0; j < kRecentFileCount; ++j)
-            read.Text(Indexed("Recent", j), Options.RecentFiles[static_cast<std::size_t>(j)]);
+        // Most recent first, each name once, the gaps closed: the list the menu shows.
+        std::size_t kept = 0;
+        for (int j = 0; j < kRecentFileCount; ++j) {
+            std::string path;
+            read.Text(Indexed("Recent", j), path);
+            auto& recent = Options.RecentFiles;
+            if (!path.empty() && std::find(recent.begin(), recent.begin() + kept, path) == recent.begin() + kept)
+                recent[kept++] = path;
+        }
+        for (std::size_t j = kept; j < Options.RecentFiles.size(); ++j)
+            Options.RecentFiles[j].clear();
         for (const std::string& name : PlacementValueNames())
             Place(name, read.Integer(name));
     } catch (const StoreReader::End&) {
@@ -270,12 +313,20 @@ void SaveOptions()
         WriteOptionInteger(Indexed("ValidPortNoLoopback", static_cast<int>(i)), noLoopback ? 1 : 0);
     }
     WriteOptionInteger("SimRealTime", Options.SimRealTime ? 1 : 0);
+    WriteOptionString("EditorFont", Options.EditorFont);
+    WriteOptionInteger("EditorFontSize", Options.EditorFontSize);
+    WriteOptionInteger("TabWidth", Options.TabWidth);
+    WriteOptionInteger("UseTabs", Options.UseTabs ? 1 : 0);
+    WriteOptionInteger("Theme", Options.Theme);
+    WriteOptionInteger("LineNumbers", Options.LineNumbers ? 1 : 0);
     WriteOptionString("OpenDialogPath", Options.OpenDialogPath);
     WriteOptionString("SaveDialogPath", Options.SaveDialogPath);
-    // An empty slot leaves the older stored name in place.
+    // Every slot: an emptied one must not bring back the name stored there before.
     for (int j = 0; j < kRecentFileCount; ++j) {
         const std::string& recent = Options.RecentFiles[static_cast<std::size_t>(j)];
-        if (!recent.empty())
+        if (recent.empty())
+            s.remove(Key(Indexed("Recent", j)));
+        else
             WriteOptionString(Indexed("Recent", j), recent);
     }
     s.sync();

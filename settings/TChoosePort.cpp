@@ -42,7 +42,11 @@ TChoosePort::TChoosePort(QWidget* parent) : QDialog(parent)
     closeRow->addWidget(OkButton);
     closeRow->addWidget(CancelButton);
     grid->addLayout(closeRow, 6, 0, 1, 2);
-    resize(260, 240);
+    // Wide enough that a remote port's whole address shows.
+    const int addressWidth = fontMetrics().horizontalAdvance("rfc2217://192.168.100.100:65535") + 24;
+    PortList->setMinimumWidth(addressWidth);
+    PortName->setMinimumWidth(addressWidth);
+    resize(sizeHint().width(), 240);
 
     connect(PortList, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(PortName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
@@ -78,15 +82,18 @@ void TChoosePort::FormShow()
 void TChoosePort::UpdateButtons()
 {
     DeleteButton->setEnabled(!PortList->selectedItems().isEmpty());
-    // A name of blanks only would be a row that names no port.
-    AddButton->setEnabled(!PortName->text().trimmed().isEmpty());
+    // A name of blanks only would be a row that names no port; a name twice, a port
+    // searched twice.
+    const QString name = PortName->text().trimmed();
+    AddButton->setEnabled(!name.isEmpty() && !Ports().contains(name));
 }
 
 void TChoosePort::AddClick()
 {
     const QString name = PortName->text().trimmed();
-    if (!name.isEmpty())
+    if (!name.isEmpty() && !Ports().contains(name))
         PortList->addItem(name);
+    UpdateButtons();
 }
 
 void TChoosePort::DeleteClick()

@@ -11,6 +11,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -62,6 +66,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
     Pages = new QTabWidget(this);
     Pages->addTab(CompilerPage(), "Compiler");
     Pages->addTab(DebuggerPage(), "Debugger");
+    Pages->addTab(EditorPage(), "Editor");
 
     DefaultButton = new QPushButton("Default", this);
     DefaultButton->setToolTip("Reset all options to default values");
@@ -90,6 +95,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
     connect(Auto, &QPushButton::clicked, this, [this] { AutoClick(); });
     connect(ClasspathBrowse, &QToolButton::clicked, this, [this] { ClasspathBrowseClick(); });
     connect(CompilerBrowse, &QToolButton::clicked, this, [this] { CompilerBrowseClick(); });
+    connect(EditorFont, &QFontComboBox::currentFontChanged, this, [this] { fontChosen = true; });
 }
 
 QWidget* TOptionsForm::CompilerPage()
@@ -174,6 +180,34 @@ QWidget* TOptionsForm::DebuggerPage()
     return page;
 }
 
+QWidget* TOptionsForm::EditorPage()
+{
+    auto* page = new QWidget(this);
+    EditorFont = new QFontComboBox(page);
+    EditorFont->setFontFilters(QFontComboBox::MonospacedFonts);
+    EditorFontSize = new QSpinBox(page);
+    EditorFontSize->setRange(kMinEditorFontSize, kMaxEditorFontSize);
+    EditorFontSize->setSuffix(" pt");
+    TabWidth = new QSpinBox(page);
+    TabWidth->setRange(1, kMaxTabWidth);
+    TabWidth->setToolTip("Columns per tab stop, and per level of indentation in a new file");
+    Indentation = new QComboBox(page);
+    Indentation->addItems({"Blanks", "Tabs"});
+    Indentation->setToolTip("What a new file indents with (a file keeps the indentation it has)");
+    Theme = new QComboBox(page);
+    Theme->addItems({"Desktop", "Light", "Dark"});
+    Theme->setToolTip("The colours of the windows and of the editor's text");
+    LineNumbers = new QCheckBox("Show line numbers", page);
+    auto* form = new QFormLayout(page);
+    form->addRow("Font", EditorFont);
+    form->addRow("Size", EditorFontSize);
+    form->addRow("Tab width", TabWidth);
+    form->addRow("Indent with", Indentation);
+    form->addRow("Theme", Theme);
+    form->addRow(LineNumbers);
+    return page;
+}
+
 QString TOptionsForm::CompilerName(const QString& path)
 {
     const QString name = QFileInfo(path.trimmed()).completeBaseName();
@@ -226,6 +260,17 @@ void TOptionsForm::FillFields(const tOptions& o)
     SerialPort->setCurrentIndex(selected);
     SerialPortChange();
     SimRealTime->setChecked(o.SimRealTime);
+
+    // No font chosen: the machine's fixed-pitch face stands for the built-in one.
+    EditorFont->setCurrentFont(o.EditorFont.empty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                                    : QFont(QString::fromStdString(o.EditorFont)));
+    EditorFontSize->setValue(o.EditorFontSize);
+    TabWidth->setValue(o.TabWidth);
+    Indentation->setCurrentIndex(o.UseTabs ? 1 : 0);
+    Theme->setCurrentIndex(o.Theme);
+    LineNumbers->setChecked(o.LineNumbers);
+    fontChosen = false;
+    fontFilled = o.EditorFont;
 }
 
 void TOptionsForm::SerialPortChange()
@@ -274,6 +319,12 @@ bool TOptionsForm::OkClick()
         if (std::find(o.ValidPorts.begin(), o.ValidPorts.end(), port) != o.ValidPorts.end())
             o.NoLoopbackPorts.push_back(port);
     o.SimRealTime = SimRealTime->isChecked();
+    o.EditorFont = fontChosen ? EditorFont->currentFont().family().toStdString() : fontFilled;
+    o.EditorFontSize = EditorFontSize->value();
+    o.TabWidth = TabWidth->value();
+    o.UseTabs = Indentation->currentIndex() == 1;
+    o.Theme = Theme->currentIndex();
+    o.LineNumbers = LineNumbers->isChecked();
     SaveOptions();
     return true;
 }

@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QFontComboBox;
+class QSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +54,13 @@ public:
     QPushButton* Auto;
     QCheckBox* NoLoopback;   // the selected port's line has no loopback and no DTR reset
     QCheckBox* SimRealTime;
+    // The editor page.
+    QFontComboBox* EditorFont;
+    QSpinBox* EditorFontSize;
+    QSpinBox* TabWidth;
+    QComboBox* Indentation;   // "Blanks", "Tabs"
+    QComboBox* Theme;         // "Desktop", "Light", "Dark"
+    QCheckBox* LineNumbers;
     QGroupBox* VOKDebug;
     QCheckBox* debugLinker;
     QCheckBox* debugLineTranslate;
@@ -75,6 +84,7 @@ protected:
 private:
     QWidget* CompilerPage();
     QWidget* DebuggerPage();
+    QWidget* EditorPage();
     void FormShow();
     void FillFields(const tOptions& options);
     bool OkClick();
@@ -88,4 +98,6 @@ private:
     bool debugSwitch = false;
     std::vector<std::string> noLoopbackPorts;   // as edited, applied by OK
     void SerialPortChange();
+    bool fontChosen = false;   // the user picked a font: it is stored, not the stand-in
+    std::string fontFilled;    // the font the fields were filled with ("": the built-in)
 };

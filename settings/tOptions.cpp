@@ -21,6 +21,12 @@ void SetDefaultOptionFields(tOptions& o, const std::string& installDir,
         ports.begin(), ports.begin() + std::min<std::size_t>(ports.size(), kMaxValidPorts));
     o.ValidPorts = std::move(kept);
     o.SimRealTime = true;
+    o.EditorFont.clear();
+    o.EditorFontSize = kDefaultEditorFontSize;
+    o.TabWidth = 4;
+    o.UseTabs = false;
+    o.Theme = kThemeDesktop;
+    o.LineNumbers = true;
     o.SingleStep = false;
     o.debugComLevel = 0;
     o.debugLinker = o.debugLineTranslate = o.debugStepping = o.debugClassLoader = false;

@@ -12,6 +12,10 @@
 
 constexpr int kMaxValidPorts = 20;
 constexpr int kRecentFileCount = 20;
+constexpr int kDefaultEditorFontSize = 10;
+constexpr int kMinEditorFontSize = 6, kMaxEditorFontSize = 36;
+constexpr int kMaxTabWidth = 16;
+constexpr int kThemeDesktop = 0, kThemeLight = 1, kThemeDark = 2;
 
 struct tOptions {
     bool optionsLoaded = false;
@@ -26,6 +30,15 @@ struct tOptions {
     // port list as ValidPortNoLoopback<i>).
     std::vector<std::string> NoLoopbackPorts;
     bool SimRealTime = true;    // the simulated module's time follows the clock
+    // The editor: its font ("" for the built-in one) and size in points, the tab width
+    // (and a new file's indentation), indenting with tabs or blanks, the theme, and the
+    // line numbers in the margin.
+    std::string EditorFont;
+    int EditorFontSize = kDefaultEditorFontSize;
+    int TabWidth = 4;
+    bool UseTabs = false;
+    int Theme = 0;              // kThemeDesktop, kThemeLight or kThemeDark
+    bool LineNumbers = true;
     int debugComLevel = 0;
     bool debugLinker = false;
     bool debugLineTranslate = false;

@@ -109,6 +109,14 @@ void BoardView::ApplyAnalog(int pin, int value)
     if (IsPin(pin)) analog[pin].store(std::clamp(value, 0, 255), std::memory_order_relaxed);
 }
 
+void BoardView::ClearApplied()
+{
+    for (int pin = 0; pin < VirtualBoard::kPinCount; ++pin) {
+        applied[pin].store(false, std::memory_order_relaxed);
+        analog[pin].store(0, std::memory_order_relaxed);
+    }
+}
+
 bool BoardView::Applied(int pin) const
 {
     return IsPin(pin) && applied[pin].load(std::memory_order_relaxed);

@@ -85,6 +85,9 @@ public:
     void Apply(int pin, bool level);
     void ApplyAnalog(int pin, int value);
     bool Applied(int pin) const;
+    // A new program is downloaded: nothing is applied from outside any more (every pin
+    // low, every analogue value 0), as the window starts it afresh.
+    void ClearApplied();
     int AppliedAnalog(int pin) const;
 
     void SetRealTime(bool on) { realTime.store(on, std::memory_order_relaxed); }

@@ -34,7 +34,7 @@ TEST_P(PacedOrNot, ABreakpointInALoopStopsThereOnEveryPass)
         EXPECT_EQ(window.breakpointMarks.count(At("Walker", "after")), 1u);
         ASSERT_TRUE(WaitForStop());
         EXPECT_EQ(window.current, At("Walker", "after")) << "pass " << pass;
-        EXPECT_EQ(window.caption, "Corvane Brelk IDE [Running]") << "a breakpoint's stop keeps the caption";
+        EXPECT_EQ(window.caption, "Corvane Brelk IDE [Stopped]") << "the title follows the stop";
         EXPECT_EQ(session.State(), TDebugState::Stopped);
     }
     // The current-line mark leaves the breakpoint's mark in place when it moves on.

@@ -8,6 +8,7 @@
 #include "BoardView.h"
 #include "SimLine.h"
 #include "TBoardForm.h"
+#include "TDataViewForm.h"
 #include "TestBasics.h"
 
 #include <QLabel>
@@ -58,6 +59,16 @@ TEST_F(BoardFormTest, ShowsThePublishedBoard)
     auto* duty = Find<QProgressBar>("PWM5");
     ASSERT_NE(duty, nullptr);
     EXPECT_EQ(duty->value(), 25);
+}
+
+TEST_F(BoardFormTest, TheClockShowsTheProgramsTime)
+{
+    // A reset (a new program) starts the clock again; the module's own time goes on.
+    board.Reset();
+    board.Advance(500'000);
+    view->Publish(board, true);
+    form.Attach(view);
+    EXPECT_EQ(form.Clock->text(), "Virtual time 0.500 s");
 }
 
 TEST_F(BoardFormTest, ClicksAndSlidersDriveTheBoardsInputs)
@@ -234,6 +245,40 @@ TEST_F(BoardWindow, SaveDesktopKeepsWhereTheBoardIsDocked)
     EXPECT_EQ(ReadOptionInteger("BoardDockSize"), 520);
 }
 
+TEST_F(BoardWindow, TheDebuggerAndTheTerminalDockOrFloatAndKeepTheirPlace)
+{
+    editor->resize(1200, 800);
+    const std::pair<TToolDock*, std::string> windows[] = {{forms.DataViewForm, "Debug"}, {forms.MessageForm, "Message"}};
+    for (const auto& [window, prefix] : windows) {
+        SCOPED_TRACE(prefix);
+        EXPECT_TRUE(window->isFloating()) << "a window of its own at first";
+        editor->PlaceWindow(prefix + "Dock", Qt::RightDockWidgetArea);
+        window->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isFloating());
+        EXPECT_EQ(editor->dockWidgetArea(window), Qt::RightDockWidgetArea);
+        Trigger("SaveDesktop");
+        EXPECT_EQ(ReadOptionInteger(prefix + "Dock"), static_cast<int>(Qt::RightDockWidgetArea));
+        EXPECT_GT(ReadOptionInteger(prefix + "DockSize"), 0);
+        editor->PlaceWindow(prefix + "Dock", 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(window->isFloating());
+        window->hide();
+    }
+}
+
+TEST_F(BoardWindow, ADockLeavesTheEditorAtLeastHalf)
+{
+    editor->resize(900, 600);
+    editor->PlaceWindow("BoardDockSize", 5000);
+    Trigger("ShowBoard");
+    QApplication::processEvents();
+    ASSERT_TRUE(Until([&] { return forms.BoardForm->isVisible() && forms.BoardForm->height() > 0; }));
+    // The stored extent is applied once the dock is on the screen: no more than half.
+    EXPECT_TRUE(Until([&] { return editor->centralWidget()->height() >= forms.BoardForm->height(); }))
+        << editor->centralWidget()->height() << " " << forms.BoardForm->height();
+}
+
 TEST_F(BoardWindow, MovedToASideTheDockTakesASidesWidth)
 {
     editor->resize(1400, 900);
@@ -286,6 +331,14 @@ TEST_F(BoardWindow, ProgramOnTheSimulatedModuleShowsItsBoard)
     EXPECT_TRUE(forms.BoardForm->Attached());
     EXPECT_TRUE(Until([&] { return forms.BoardForm->Pins[6]->property("level").toBool(); }));
     EXPECT_TRUE(forms.BoardForm->widget()->isEnabled());
+
+    // The next download starts the pins afresh: what a click applied is gone.
+    forms.BoardForm->Pins[8]->click();
+    ASSERT_TRUE(SharedSimulatedBoard()->Applied(8));
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return !Building(); }));
+    EXPECT_FALSE(SharedSimulatedBoard()->Applied(8));
+    EXPECT_TRUE(Until([&] { return !forms.BoardForm->Pins[8]->property("level").toBool(); }));
 }
 
 } // namespace

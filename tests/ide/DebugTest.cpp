@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -30,6 +31,7 @@ protected:
                 questions << text;
                 return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
             };
+            d.askRebuild = d.askQuestion;
         });
     }
     QString Source(const QString& name) const { return QDir(temp.path() + "/src").canonicalPath() + "/" + name + ".java"; }
@@ -102,7 +104,8 @@ TEST_F(DebugTest, ActionUpdateTable)
          {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
         {"running in a session", [this] { StartDebugging("Spinner"); Trigger("Run"); }, {"Stop", "Reset", "ShowDebugger"},
          {"Run", "StepInto", "StepOver", "JogInto"}},
-        {"connection only", [this] { Program("Spinner"); }, {"ExitDebugger"}, {"Run", "Reset", "ShowDebugger"}},
+        // Program's program runs: Stop ends it as it would a debugged one.
+        {"connection only", [this] { Program("Spinner"); }, {"ExitDebugger", "Stop"}, {"Run", "Reset", "ShowDebugger"}},
     };
     editor->ShowFile(Source("Spinner"));
     for (const Case& c : cases) {
@@ -232,20 +235,128 @@ TEST_F(DebugTest, StepsBreakpointsAndTheDebuggerWindow)
               Window().MemoryTotal->text().toInt());
     EXPECT_GT(Window().MemoryCode->text().toInt(), 0);
 
-    // A key in the editor clears the breakpoints; the next step asks to rebuild. No:
-    // the step runs on the image in the module.
+    // A key on the breakpoint's line clears it; the next step asks to rebuild. No: the
+    // step runs on the image in the module.
+    MoveCaretTo(12);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
     QApplication::sendEvent(View(), &press);
     EXPECT_FALSE(Current()->LineMarked(12, "BreakPoint"));
     answers = {QMessageBox::No};
     Step("StepOver");
-    EXPECT_EQ(questions, QStringList{"Souce has been modified. Rebuild?"});
+    EXPECT_EQ(questions, QStringList{"Source has been modified. Rebuild?"});
     EXPECT_NE(CurrentLine().second, 0) << "the step ran and the line is shown";
 
     Trigger("ExitDebugger");
     EXPECT_EQ(editor->DebugState(), TDebugState::NoSession);
     EXPECT_FALSE(Window().isVisible());
     EXPECT_EQ(editor->Action("CompileFile")->shortcut(), QKeySequence("F9"));
+}
+
+TEST_F(DebugTest, AnEditClearsOnlyTheBreakpointsItMovesOrChanges)
+{
+    StartDebugging("Debugee");
+    for (int line : {9, 12, 14}) {
+        MoveCaretTo(line);
+        Trigger("ToggleBreakpoint");
+    }
+    auto marked = [this] {
+        std::vector<int> lines;
+        for (int line = 1; line <= Current()->LineCount(); ++line)
+            if (Current()->LineMarked(line, "BreakPoint"))
+                lines.push_back(line);
+        return lines;
+    };
+    ASSERT_EQ(marked(), (std::vector<int>{9, 12, 14}));
+    auto press = [this](Qt::Key key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(View(), &event);
+    };
+
+    // A comment typed on line 9 changes that line only.
+    View()->setCursorPosition(8, View()->text(8).length() - 1);
+    for (QChar c : QString(" // ok"))
+        press(Qt::Key(c.toUpper().unicode()), c);
+    EXPECT_EQ(marked(), (std::vector<int>{12, 14}));
+    EXPECT_EQ(CurrentLine().second, 0) << "the current-line mark goes";
+    EXPECT_EQ(editor->Controller().Debugger().Breakpoints().size(), 2u);
+
+    // No to the rebuild: Run goes on with the module's program to the breakpoint, and the
+    // title says it stopped.
+    answers = {QMessageBox::No};
+    Trigger("Run");
+    EXPECT_EQ(questions, QStringList{"Source has been modified. Rebuild?"});
+    ASSERT_TRUE(Until([&] { return CurrentLine().second != 0; }));
+    EXPECT_EQ(CurrentLine(), std::pair(QString("Debugee.java"), 12));
+    editor->ActionListUpdate();
+    EXPECT_TRUE(editor->windowTitle().contains("[Stopped]")) << editor->windowTitle().toStdString();
+
+    // A new line above moves every line below it: their breakpoints go too.
+    View()->setCursorPosition(10, View()->text(10).length() - 1);
+    press(Qt::Key_Return, "\r");
+    EXPECT_EQ(marked(), std::vector<int>{});
+    EXPECT_TRUE(editor->Controller().Debugger().Breakpoints().empty());
+    EXPECT_FALSE(Current()->LineMarked(13, "CurrentLine"));
+}
+
+TEST_F(DebugTest, WhileTheProgramRunsTheDebuggerWindowShowsTheLastStop)
+{
+    StartDebugging("Spinner");
+    EXPECT_FALSE(Window().RunningNote->isVisible());
+    Trigger("Run");
+    editor->ActionListUpdate();
+    EXPECT_TRUE(Window().RunningNote->isVisible());
+    EXPECT_FALSE(Window().StackTree->isEnabled()) << "greyed";
+    EXPECT_GT(Window().StackTree->topLevelItemCount(), 0) << "and still there";
+    Trigger("Stop");
+    WaitStopped();
+    editor->ActionListUpdate();
+    EXPECT_FALSE(Window().RunningNote->isVisible());
+    EXPECT_TRUE(Window().StackTree->isEnabled());
+}
+
+TEST_F(DebugTest, StopEndsAProgramStartedByProgram)
+{
+    Program("Spinner");
+    ASSERT_TRUE(editor->Action("Stop")->isEnabled());
+    EXPECT_TRUE(editor->ToolBar()->actions().contains(editor->Action("Stop")));
+    EXPECT_EQ(editor->Action("Stop")->shortcut(), QKeySequence("F8"));
+    // While it runs, the question comes before anything ends it.
+    answers = {QMessageBox::No};
+    EXPECT_FALSE(editor->Controller().ConfirmEndDebug());
+    EXPECT_EQ(questions, QStringList{"A debug session is in progress. Abort debugging?"});
+
+    Trigger("Stop");
+    EXPECT_TRUE(StatusLines().contains("[Info] The program has been stopped.")) << StatusLines().join("\n").toStdString();
+    editor->ActionListUpdate();
+    EXPECT_FALSE(editor->Action("Stop")->isEnabled());
+    EXPECT_EQ(editor->DebugState(), TDebugState::Programmed);
+    // Nothing is in progress any more: no question, and the connection goes.
+    questions.clear();
+    EXPECT_TRUE(editor->Controller().ConfirmEndDebug());
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(editor->DebugState(), TDebugState::NoSession);
+}
+
+TEST_F(DebugTest, AfterTheProgramsEndNothingAsksToAbortDebugging)
+{
+    // Ended after Program, and ended while debugged.
+    for (const bool debugged : {false, true}) {
+        SCOPED_TRACE(debugged ? "debugged" : "programmed");
+        questions.clear();
+        if (debugged) {
+            StartDebugging("Debugee");
+            Trigger("Run");
+        } else {
+            Program("Debugee");
+        }
+        ASSERT_TRUE(Until([&] { return StatusLines().contains("[Info] The program has ended."); }))
+            << StatusLines().join("\n").toStdString();
+        editor->ActionListUpdate();
+        EXPECT_FALSE(editor->Action("Stop")->isEnabled());
+        EXPECT_EQ(editor->DebugState(), TDebugState::Programmed);
+        EXPECT_TRUE(editor->Controller().ConfirmEndDebug());
+        EXPECT_TRUE(questions.isEmpty()) << questions.join("\n").toStdString();
+    }
 }
 
 TEST_F(DebugTest, AnUncaughtExceptionEndsTheSessionWithItsLine)
@@ -269,6 +380,7 @@ TEST_F(DebugTest, TheProgramsEndEndsTheSessionAndKeepsItsText)
     EXPECT_EQ(CurrentLine().second, 0) << "no current line";
     EXPECT_FALSE(editor->windowTitle().contains("[Running]")) << editor->windowTitle().toStdString();
     EXPECT_TRUE(Until([&] { return Terminal().contains("hello 13"); })) << Terminal().toStdString();
+    editor->ActionListUpdate();
     EXPECT_FALSE(editor->Action("Run")->isEnabled());
     EXPECT_TRUE(editor->Action("ExitDebugger")->isEnabled());
 

@@ -4,6 +4,8 @@
 #include "Status.h"
 
 #include <QCheckBox>
+#include <QFontComboBox>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -370,6 +372,16 @@ TEST_F(DialogsTest, PortListEditor)
     ports->PortName->setText("  rfc2217://host:2000 ");
     ports->AddButton->click();
     EXPECT_EQ(ports->Ports(), (QStringList{"/dev/ttyUSB0", "rfc2217://host:2000"}));
+    // The same name again is refused.
+    EXPECT_FALSE(ports->AddButton->isEnabled());
+    ports->PortName->setText("/dev/ttyUSB0");
+    EXPECT_FALSE(ports->AddButton->isEnabled());
+    ports->AddButton->click();
+    EXPECT_EQ(ports->Ports().size(), 2);
+    // A remote address shows whole in the list and in the name field.
+    const QString address = "rfc2217://192.168.100.100:20000";
+    EXPECT_GE(ports->PortList->viewport()->width(), ports->PortList->fontMetrics().horizontalAdvance(address));
+    EXPECT_GE(ports->PortName->width(), ports->PortName->fontMetrics().horizontalAdvance(address));
     ports->PortList->setCurrentRow(0);
     EXPECT_TRUE(ports->DeleteButton->isEnabled());
     ports->DeleteButton->click();
@@ -415,4 +427,59 @@ TEST_F(DialogsTest, ProjectOptionsDialog)
     EXPECT_EQ(project.BoardFile, "boards/two.board");
     EXPECT_EQ(form->StoredBoardFile("/p/Blink/boards/b.board"), "boards/b.board");
     EXPECT_EQ(form->StoredBoardFile("/q/b.board"), "/q/b.board");
+}
+
+TEST_F(DialogsTest, TheRebuildQuestionHasItsHelpButton)
+{
+    QStringList buttons;
+    QString text;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text().remove('&');
+        box->button(QMessageBox::No)->click();
+    });
+    const int answer = TUserDialogs::Standard().askRebuild(editor.get(), "Source has been modified. Rebuild?");
+    EXPECT_EQ(answer, QMessageBox::No);
+    EXPECT_EQ(text, "Source has been modified. Rebuild?");
+    for (const char* name : {"Yes", "No", "Cancel", "Help"})
+        EXPECT_TRUE(buttons.contains(name)) << name << " in " << buttons.join(", ").toStdString();
+}
+
+TEST_F(DialogsTest, TheEditorPageFillsFromTheOptionsAndOkWritesThem)
+{
+    TOptionsForm* form = forms.OptionsForm;
+    Options.TabWidth = 6;
+    Options.UseTabs = true;
+    Options.Theme = kThemeLight;
+    Options.LineNumbers = false;
+    Options.EditorFontSize = 12;
+    form->show();
+    EXPECT_EQ(form->Pages->tabText(2), "Editor");
+    EXPECT_EQ(form->TabWidth->value(), 6);
+    EXPECT_EQ(form->Indentation->currentText(), "Tabs");
+    EXPECT_EQ(form->Theme->currentText(), "Light");
+    EXPECT_FALSE(form->LineNumbers->isChecked());
+    EXPECT_EQ(form->EditorFontSize->value(), 12);
+
+    // Untouched, the built-in font stays the built-in one.
+    form->TabWidth->setValue(3);
+    form->Theme->setCurrentIndex(kThemeDark);
+    form->OkButton->click();
+    EXPECT_EQ(Options.TabWidth, 3);
+    EXPECT_EQ(Options.Theme, kThemeDark);
+    EXPECT_EQ(Options.EditorFont, "");
+
+    // Default resets the page; Cancel writes nothing.
+    form->show();
+    form->DefaultButton->click();
+    EXPECT_EQ(form->TabWidth->value(), 4);
+    EXPECT_EQ(form->Indentation->currentText(), "Blanks");
+    EXPECT_EQ(form->Theme->currentText(), "Desktop");
+    EXPECT_TRUE(form->LineNumbers->isChecked());
+    form->CancelButton->click();
+    EXPECT_EQ(Options.TabWidth, 3);
+    Options.Theme = kThemeDesktop;
 }

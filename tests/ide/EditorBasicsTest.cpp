@@ -6,6 +6,12 @@
 #include "TClassIndex.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
+#include "TOptionsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <QKeyEvent>
 #include <QPalette>
@@ -68,6 +74,11 @@ TEST(Completion, WhatTheClassLibraryOffers)
         {"a chain through a field", "System.out.pr", 2, {"println(String) : void", "print(char) : void"}, {}},
         {"an unknown name offers nothing", "nothing.", 0, {}, {"toString() : String"}},
         {"no constructors or initializers", "Uart u; u.", 0, {}, {"<init>", "Uart(int, int, int) : void"}},
+        // Only what a program may use: public members, static ones after a class name.
+        {"a string's public members", "String s = \"a\";\n s.", 0, {"length() : int", "equals(Object) : boolean"},
+         {"length : int", "value : char[]", "valueOf(int) : String"}},
+        {"a class's public static members", "String.", 0, {"valueOf(int) : String"},
+         {"decimalLength(int) : int", "length() : int"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +242,54 @@ TEST_F(EditorBasics, TheEditorFollowsALightOrDarkPalette)
         }
     }
     QApplication::setPalette(original);
+}
+
+TEST_F(EditorBasics, TheEditorSettingsReachTheEditor)
+{
+    // Global Options' editor page, confirmed: tabs, line numbers, font, theme.
+    OnNextModal([](QWidget* modal) {
+        auto* form = qobject_cast<TOptionsForm*>(modal);
+        ASSERT_NE(form, nullptr);
+        form->TabWidth->setValue(8);
+        form->Indentation->setCurrentIndex(1);
+        form->LineNumbers->setChecked(false);
+        form->EditorFontSize->setValue(14);
+        form->Theme->setCurrentIndex(kThemeDark);
+        form->OkButton->click();
+    });
+    Trigger("GlobalOptions");
+    EXPECT_EQ(View()->tabWidth(), 8);
+    EXPECT_EQ(View()->marginWidth(kNumberMargin), 0);
+    EXPECT_EQ(TJavaLexer::EditorFont().pointSize(), 14);
+    Trigger("NewFile");
+    EXPECT_TRUE(Current()->Format().useTabs);
+    EXPECT_EQ(View()->tabWidth(), 8);
+
+    // The dark theme: a dark window, and the editor's text readable on its paper.
+    const QPalette palette = QApplication::palette();
+    EXPECT_LT(palette.color(QPalette::Base).lightness(), 80);
+    EXPECT_GT(Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 7.0);
+    const auto styleColour = [this](int message, int style) {
+        const long bgr = View()->SendScintilla(message, static_cast<unsigned long>(style));
+        return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    };
+    for (int style : {QsciLexerJava::Default, QsciLexerJava::Keyword, QsciLexerJava::Comment, QsciLexerJava::DoubleQuotedString}) {
+        const QColor paper = styleColour(QsciScintillaBase::SCI_STYLEGETBACK, style);
+        EXPECT_LT(paper.lightness(), 80) << style;
+        EXPECT_GT(Contrast(styleColour(QsciScintillaBase::SCI_STYLEGETFORE, style), paper), 4.5) << style;
+    }
+    EXPECT_EQ(View()->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, static_cast<unsigned long>(QsciLexerJava::Default)), 14);
+
+    // Back to the desktop's look.
+    OnNextModal([](QWidget* modal) {
+        auto* form = qobject_cast<TOptionsForm*>(modal);
+        form->Theme->setCurrentIndex(kThemeDesktop);
+        form->LineNumbers->setChecked(true);
+        form->OkButton->click();
+    });
+    Trigger("GlobalOptions");
+    EXPECT_GT(View()->marginWidth(kNumberMargin), 0);
+    EXPECT_GT(QApplication::palette().color(QPalette::Base).lightness(), 128);
 }
 
 TEST(PaintedImages, DrawnForThePixelRatio)

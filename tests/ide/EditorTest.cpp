@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(EditorTest, CodeTemplatesExpandAtTheCaret)
     const Case cases[] = {
         {"  forc", "  for ( int i = 0; i < |; i++ ) {\n  \n  }"},
         {"debu", "System.out.println(\"|\");"},
-        {"tryc", "try {\n\t|\n}\ncatch ( ) {\n\n}"},
+        {"tryc", "try {\n    |\n}\ncatch ( ) {\n\n}"},   // a new file indents by four blanks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -200,6 +201,31 @@ TEST_F(EditorTest, CodeTemplatesExpandAtTheCaret)
     Trigger("ShowCodeTemplates");
     EXPECT_TRUE(View()->isListActive());
     View()->cancelList();
+}
+
+TEST_F(EditorTest, CodeTemplatesAreTidyJava)
+{
+    // Quotes in pairs, no "};" after a class, one tab per level (turned into the file's
+    // indentation), and the comments' spelling.
+    for (const TCodeTemplate& entry : CodeTemplates()) {
+        SCOPED_TRACE(entry.name.toStdString());
+        for (const QString& line : entry.lines) {
+            EXPECT_EQ(line.count('"') % 2, 0) << line.toStdString();
+            EXPECT_NE(line.trimmed(), "};");
+            EXPECT_FALSE(line.startsWith("  ")) << "indented by blanks: " << line.toStdString();
+            EXPECT_FALSE(line.contains(" it use ")) << line.toStdString();
+        }
+    }
+    for (const QString& line : ProgramTemplateLines())
+        EXPECT_TRUE(line.isEmpty() || line.startsWith(" *") || (line.size() - line.trimmed().size()) % 4 == 0)
+            << line.toStdString();
+
+    // In a file indented by four blanks, the program's main is too.
+    editor->ShowFile(WriteFile("P.java", "class P {\n    int x;\n}\n"));
+    View()->setCursorPosition(3, 0);
+    Type("program");
+    Trigger("ShowCodeTemplates");
+    EXPECT_TRUE(Current()->Text().contains("\n    public static void main() {\n\n    }\n\n}")) << Current()->Text().toStdString();
 }
 
 TEST_F(EditorTest, LineMarks)
@@ -293,14 +319,15 @@ TEST(TextFormat, Detection)
     };
     const int lf = QsciScintilla::EolUnix, crlf = QsciScintilla::EolWindows, cr = QsciScintilla::EolMac;
     const Case cases[] = {
-        {"empty: a new file's", "", lf, true, 2},
-        {"CRLF", "a\r\nb\r\nc\n", crlf, true, 2},
-        {"LF", "a\nb\nc\r\n", lf, true, 2},
-        {"CR", "a\rb\r", cr, true, 2},
-        {"tabs", "class A {\n\tint x;\n\t\tint y;\n}\n", lf, true, 2},
+        // A new file indents by four blanks; a tab-indented file by tabs of the tab width.
+        {"empty: a new file's", "", lf, false, 4},
+        {"CRLF", "a\r\nb\r\nc\n", crlf, false, 4},
+        {"LF", "a\nb\nc\r\n", lf, false, 4},
+        {"CR", "a\rb\r", cr, false, 4},
+        {"tabs", "class A {\n\tint x;\n\t\tint y;\n}\n", lf, true, 4},
         {"four blanks", "class A {\n    int x;\n        int y;\n}\n", lf, false, 4},
-        {"javadoc blanks do not count", "/**\n * a\n * b\n */\nclass A {\n\tint x;\n}\n", lf, true, 2},
-        {"blank lines do not count", "class A {\n   \n  \n\tint x;\n}\n", lf, true, 2},
+        {"javadoc blanks do not count", "/**\n * a\n * b\n */\nclass A {\n\tint x;\n}\n", lf, true, 4},
+        {"blank lines do not count", "class A {\n   \n  \n\tint x;\n}\n", lf, true, 4},
         {"mostly blanks", "  a\n  b\n\tc\n", lf, false, 2},
     };
     for (const Case& c : cases) {
@@ -461,4 +488,25 @@ TEST_F(EditorTest, FromFirstLineAppliesToOneFindAgain)
     }
     EXPECT_EQ(lines, (std::vector<int>{0, 1, 2}));
     forms.SearchForm->FromStart->setChecked(false);
+}
+
+TEST_F(EditorTest, RedoAndFindAgainAroundTheEnd)
+{
+    editor->ShowFile(WriteFile("R.java", "x a\nb\n"));
+    View()->setCursorPosition(1, 0);
+    Type("c");
+    Trigger("Undo");
+    editor->ActionListUpdate();
+    EXPECT_TRUE(editor->Action("Redo")->isEnabled());
+    EXPECT_TRUE(editor->ToolBar()->actions().contains(editor->Action("Redo")));
+    Trigger("Redo");
+    EXPECT_EQ(View()->text(), "x a\ncb\n");
+
+    // Past the last match, Find Again goes on from the top and says so.
+    View()->setCursorPosition(1, 0);
+    Search("a", "", &TSearchForm::FindButton);
+    int line = -1, index = -1;
+    View()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(editor->statusBar()->currentMessage(), "Search for 'a' went on from the top of the file");
 }

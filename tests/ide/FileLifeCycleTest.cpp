@@ -1,10 +1,12 @@
 // Opening, saving and closing files in tabs, and the recent-file list.
 #include "IdeFixture.h"
 #include "NonRegularFiles.h"
+#include "SourcePath.h"
 #include "TestBasics.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -397,4 +399,82 @@ TEST_F(FileLifeCycle, WithNoFileOpenMakeProjectIsIde1)
     editor->ClearStatus();
     Trigger("MakeProject");
     EXPECT_EQ(StatusLines(), QStringList{"[ Error IDE-0001] Internal IDE error (54)."});
+}
+
+TEST_F(FileLifeCycle, TheStatusBarNamesWhatProgramBuilds)
+{
+    // A new file is built as itself; once a project is active, its main file is.
+    EXPECT_EQ(editor->BuildTargetLabel()->text(), "Builds Untitled.java");
+    const QString main = WriteFile("Blink.java", "class Blink {}\n");
+    editor->ShowFile(main);
+    editor->ActionListUpdate();
+    EXPECT_EQ(editor->BuildTargetLabel()->text(), "Builds Blink.java");
+    Trigger("MakeProject");
+    Trigger("NewFile");
+    EXPECT_EQ(Current()->ShortName(), "Untitled.java");
+    EXPECT_EQ(editor->BuildTargetLabel()->text(), "Builds Blink.java (project)");
+    EXPECT_TRUE(editor->BuildTargetLabel()->isVisible());
+}
+
+TEST(PublicClassFileName, NamesTheFileAfterItsPublicClass)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"public class Blink {\n}\n", "Blink.java"},
+        {"import brelk.core.*;\n\npublic final class Lights extends Object {}", "Lights.java"},
+        {"// public class Commented\n/* public class Blocked */\nclass Quiet {}\npublic class Loud {}", "Loud.java"},
+        {"class A { String s = \"public class Quoted\"; }\npublic interface Shape {}", "Shape.java"},
+        {"class OnlyPackagePrivate {}", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(PublicClassFileName(text), expected) << text;
+}
+
+TEST_F(FileLifeCycle, SaveDialogsStartBesideTheFileAndNeverInTheDataFolder)
+{
+    QString folder, name;
+    ChangeDialogs([&](TUserDialogs& d) {
+        d.saveDialog = [&](QWidget*, const QString& shownFolder, const QString& shownName) {
+            folder = shownFolder;
+            name = shownName;
+            return QString();
+        };
+    });
+    const QString data = temp.path() + "/data/Projects";
+    const QString src = temp.path() + "/src";
+
+    // A new file: the last folder, unless that is the data folder; named after its class.
+    Options.SaveDialogPath = data.toStdString();
+    Trigger("NewFile");
+    Type("public class Blink {\n}\n");
+    Trigger("SaveFile");
+    EXPECT_EQ(folder, QDir::homePath());
+    EXPECT_EQ(name, "Blink.java");
+    Options.SaveDialogPath = src.toStdString();
+    Trigger("SaveFileAs");
+    EXPECT_EQ(folder, src);
+    EXPECT_EQ(name, "Blink.java");
+
+    // A saved file: its own folder and name.
+    QDir().mkpath(temp.path() + "/other");
+    const QString other = QFileInfo(temp.path() + "/other").canonicalFilePath();
+    QFile file(other + "/A.java");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("class A {}\n");
+    file.close();
+    editor->ShowFile(file.fileName());
+    Trigger("SaveFileAs");
+    EXPECT_EQ(folder, other);
+    EXPECT_EQ(name, "A.java");
+
+    // An example opened from the data folder is saved elsewhere.
+    const QString example = data + "/Hello.java";
+    QFile exampleFile(example);
+    ASSERT_TRUE(exampleFile.open(QIODevice::WriteOnly));
+    exampleFile.write("public class Hello {}\n");
+    exampleFile.close();
+    editor->ShowFile(example);
+    Trigger("SaveFileAs");
+    EXPECT_EQ(folder, src);
+    EXPECT_EQ(name, "Hello.java");
 }

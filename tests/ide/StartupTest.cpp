@@ -152,6 +152,8 @@ TEST(FramePlacement, TheStoredRectangleIsTheFrame)
         {"far right", {5000, 10, 800, 600}, {}, screen, {1820, 10, 800, 600}},
         {"far left", {-5000, 10, 800, 600}, {}, screen, {-700, 10, 800, 600}},
         {"no screen known", {-5000, -5000, 800, 600}, {}, QRect(), {-5000, -5000, 800, 600}},
+        {"larger than the screen", {0, 0, 2500, 1500}, {4, 30, 4, 4}, screen, {4, 30, 1912, 1046}},
+        {"taller than the screen, low", {100, 700, 800, 1500}, {4, 30, 4, 4}, screen, {104, 730, 792, 1046}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,6 +73,10 @@ const char* const kFullStore =
     "MainLeft=10\nMainTop=20\nMainWidth=600\nMainHeight=500\nDebugLeft=1\nDebugTop=2\n"
     "DebugWidth=3\nDebugHeight=4\nMessageLeft=5\nMessageTop=6\nMessageWidth=7\nMessageHeight=8\n";
 
+// What a store holds before the recent files and the placement.
+const char* const kStoreHead = "[General]\nVersion=1\nClassPath=/c/lib\nCompilerPath=/c/ecj\nDebugPort=\n"
+                               "NumValidPorts=0\nOpenDialogPath=/open\nSaveDialogPath=/save\n";
+
 } // namespace
 
 TEST_F(OptionsStoreTest, FirstRunGivesTheDefaults)
@@ -261,13 +265,27 @@ TEST_F(OptionsStoreTest, AStoreThatCannotBeReadAsWrittenIsToldOnce)
     }
 }
 
-TEST_F(OptionsStoreTest, AnEmptiedRecentSlotKeepsItsStoredName)
+TEST_F(OptionsStoreTest, TheStoredRecentListIsTheOneShown)
 {
+    // A removed entry stays removed after the next start.
     Store(kFullStore);
     Load();
     Options.RecentFiles[1].clear();
     SaveOptions();
-    EXPECT_EQ(Stored("Recent1"), "/a/B.java");
+    EXPECT_EQ(Stored("Recent1"), "");
+    CloseOptionsStore();
+    Options = tOptions();
+    Load();
+    EXPECT_EQ(Options.RecentFiles[0], "/a/A.java");
+    EXPECT_EQ(Options.RecentFiles[1], "");
+}
+
+TEST_F(OptionsStoreTest, ARecentListWithGapsAndRepeatsLoadsEachNameOnce)
+{
+    Store(QString(kStoreHead) + "Recent0=/a/A.java\nRecent1=\nRecent2=/a/A.java\nRecent3=/a/C.java\nRecent7=/a/D.java\n");
+    Load();
+    const std::vector<std::string> loaded(Options.RecentFiles.begin(), Options.RecentFiles.begin() + 4);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"/a/A.java", "/a/C.java", "/a/D.java", ""}));
 }
 
 TEST_F(OptionsStoreTest, NothingIsSavedBeforeLoading)
@@ -297,4 +315,42 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(OptionsStoreTest, TheEditorSettingsAreStoredAndABadValueKeepsItsDefault)
+{
+    // A store from before them keeps the defaults.
+    Store(kFullStore);
+    Load();
+    EXPECT_EQ(Options.EditorFont, "");
+    EXPECT_EQ(Options.TabWidth, 4);
+    EXPECT_FALSE(Options.UseTabs);
+    EXPECT_EQ(Options.Theme, kThemeDesktop);
+    EXPECT_TRUE(Options.LineNumbers);
+
+    Options.EditorFont = "DejaVu Sans Mono";
+    Options.EditorFontSize = 14;
+    Options.TabWidth = 8;
+    Options.UseTabs = true;
+    Options.Theme = kThemeDark;
+    Options.LineNumbers = false;
+    SaveOptions();
+    CloseOptionsStore();
+    Options = tOptions();
+    Load();
+    EXPECT_EQ(Options.EditorFont, "DejaVu Sans Mono");
+    EXPECT_EQ(Options.EditorFontSize, 14);
+    EXPECT_EQ(Options.TabWidth, 8);
+    EXPECT_TRUE(Options.UseTabs);
+    EXPECT_EQ(Options.Theme, kThemeDark);
+    EXPECT_FALSE(Options.LineNumbers);
+
+    CloseOptionsStore();
+    Store(QString(kStoreHead) + "TabWidth=0\nTheme=7\nEditorFontSize=400\nUseTabs=2\n");
+    Options = tOptions();
+    Load();
+    EXPECT_EQ(Options.TabWidth, 4);
+    EXPECT_EQ(Options.Theme, kThemeDesktop);
+    EXPECT_EQ(Options.EditorFontSize, kDefaultEditorFontSize);
+    EXPECT_FALSE(Options.UseTabs);
 }

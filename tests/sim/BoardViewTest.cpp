@@ -170,3 +170,17 @@ TEST(BoardView, RealTimeKeepsTheTimerButNotTheInstructionsToTheWallClock)
 }
 
 } // namespace
+
+TEST(BoardView, ClearingTheAppliedInputsLeavesEveryPinLowAndEveryValueZero)
+{
+    BoardView view;
+    view.Apply(8, true);
+    view.ApplyAnalog(7, 17);
+    view.ClearApplied();
+    EXPECT_FALSE(view.Applied(8));
+    EXPECT_EQ(view.AppliedAnalog(7), 0);
+    VirtualBoard board;
+    view.ApplyInputs(board, true);
+    EXPECT_FALSE(board.PinState(8).level);
+    EXPECT_EQ(board.PinState(7).analog, 0);
+}
