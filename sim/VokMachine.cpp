@@ -135,9 +135,13 @@ inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
     } while (0)
 #define DO_LOAD(index, length) (PUSH(LoadWord(LOCAL(index))), rpc += (length))
 #define DO_CONST(value) (PUSH(value), rpc += 1)
-template <bool Traced>
+template <VokMachine::Loop Kind>
 VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
+    // Every instruction of the checking and counting loops goes through next:, where
+    // their work is done; the fast loop jumps from handler to handler.
+    constexpr bool Traced = Kind != Loop::Fast;
+    constexpr bool Counting = Kind == Loop::Counting;
     // The budget counts down as a signed number (see DISPATCH): a larger one runs part.
     budget = std::min<std::uint64_t>(budget, std::numeric_limits<std::int64_t>::max());
     std::uint8_t* const m = mem.get();
@@ -190,7 +194,7 @@ next:
     // without end or pops below its frame is stopped here, before it can do harm.
     if (rsp - lo > room) [[unlikely]] SLOW(StackOutOfRange());
     if constexpr (Traced) {
-        if (!first && breakpoints->test(rpc)) {
+        if ((!Counting || hasBreakpoints) && !first && breakpoints->test(rpc)) {
             SAVE();
             pendingHalt = Halt::Breakpoint;
             goto out;
@@ -198,6 +202,7 @@ next:
         first = false;
     }
     --left;
+    if constexpr (Counting) ++counts->instructions[rpc];
 #if VOK_THREADED
     goto *table[m[rpc]];
     {
@@ -285,6 +290,7 @@ next:
             rsp = linkAt + VokMemory::kLinkSize;
             rmethod = record;
             rpc = LoadWord(m + record + VokImage::kCodeAt);
+            if constexpr (Counting) ++counts->entries[rpc];
             NEXT();
         }
         CASE(getstatic): PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; NEXT_PUSHED();
@@ -577,7 +583,8 @@ VokMachine::Halt VokMachine::Run(std::uint64_t budget)
     while (budget > 0) {
         const std::uint64_t piece = std::min(budget, InstructionsBefore(board.NextMemoryEvent()));
         pieceEnds = false;
-        halt = hasBreakpoints ? Execute<true>(piece) : Execute<false>(piece);
+        halt = counts ? Execute<Loop::Counting>(piece)
+               : hasBreakpoints ? Execute<Loop::Checking>(piece) : Execute<Loop::Fast>(piece);
         checkFirstBreakpoint = true;
         const std::uint64_t used = piece - std::min(piece, endLeft);
         budget -= std::min(budget, used);

@@ -169,6 +169,10 @@ const ExpectedEntry kAdditions[] = {
     {IDE, 57, "Board file `%s', line %d: %s."},
     {IDE, 58, "%s works only with the simulated module, not with the port %s."},
     {IDE, 59, "The module stopped the program: %s"},
+    {IDE, 60, "Malformed debug adapter message: %s."},
+    {IDE, 61, "Unknown debug adapter request `%s'."},
+    {IDE, 62, "The request `%s' cannot be carried out now: %s."},
+    {IDE, 63, "No variable `%s' here."},
 };
 
 TEST(ErrorTable, HoldsTheEntriesInCatalogueOrderThenTheAdditions)
