@@ -8,6 +8,7 @@
 #include "OptionsStore.h"
 #include "Startup.h"
 #include "TEditorForm.h"
+#include "TWarmCompiler.h"
 #include "TMessageForm.h"
 #include "TQIDETabControl.h"
 #include "tOptions.h"
@@ -39,7 +40,7 @@ struct Window {
         LoadOptions();
         Options.DebugPort = "sim";
         if (!warm)
-            editor->warmCompiler = std::make_unique<TWarmCompiler>(std::vector<std::string>{});
+            editor->Controller().SetWarmCompiler(std::make_unique<TWarmCompiler>(std::vector<std::string>{}));
         QFile::copy(EXAMPLES_DIR "/Hello/Hello.java", temp.path() + "/Hello.java");
         editor->show();
         editor->ShowFile(temp.path() + "/Hello.java");

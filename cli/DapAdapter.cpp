@@ -592,7 +592,9 @@ void TDapAdapter::Refresh()
         frame.line = it->get();
         frame.name = (*it)->Text();
         frame.returnPc = method->Frame().returnPc;
-        const int pc = frames.empty() ? session.CurrentPc() : frame.returnPc;
+        // A caller stands on its call, whose last byte is just before the return address
+        // (the return address itself may be the next line's first instruction).
+        const int pc = frames.empty() ? session.CurrentPc() : frame.returnPc - 1;
         try {
             int callerJavaPc = 0;
             frame.path = linker->TranslatePc(pc, frame.lineNumber, callerJavaPc);

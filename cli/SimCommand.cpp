@@ -1,10 +1,12 @@
-// brelk sim: serves a simulated module as an RFC 2217 port until interrupted.
+// brelk sim: serves a simulated module as an RFC 2217 port, or on a pseudo-terminal,
+// until interrupted.
 #include "Commands.h"
 #include "BoardView.h"
 #include "DeviceArguments.h"
 
 #include "EError.h"
 #include "ModuleProtocol.h"
+#include "PtyServer.h"
 #include "Rfc2217Server.h"
 #include "SimulatedModule.h"
 
@@ -16,16 +18,20 @@
 namespace {
 
 const std::string kSimUsage =
-    "Usage: brelk sim [--listen ADDRESS:PORT] [--baud RATE] [--eeprom FILE] [--real-time]\n"
-    "                 [--board FILE] [--vcd FILE]\n"
+    "Usage: brelk sim [--listen ADDRESS:PORT | --pty] [--baud RATE] [--eeprom FILE]\n"
+    "                 [--real-time] [--board FILE] [--vcd FILE]\n"
     "\n"
     "Serves a simulated Corvane Brelk module as a remote serial port (RFC 2217), for\n"
-    "rfc2217://ADDRESS:PORT. One client at a time.\n"
+    "rfc2217://ADDRESS:PORT, one client at a time; or, with --pty, on a new\n"
+    "pseudo-terminal for any serial program.\n"
     "\n"
     "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:2217; a host name, an\n"
     "                         IPv4 address or an IPv6 one in brackets, [::1]:2217;\n"
     "                         give one that is not loopback only to reach the module\n"
     "                         from other machines)\n"
+    "  --pty                  serve on a new pseudo-terminal instead and print its path\n"
+    "                         (/dev/pts/N); the module resets each time a program opens\n"
+    "                         it, since a pty has no DTR to reset it with\n"
     "  --baud RATE            let each byte take its time on the line (" +
     std::to_string(ModuleProtocol::kLineSpeed) + " as a module)\n"
     "  --eeprom FILE          keep the module's EEPROM (its stored program) in FILE\n"
@@ -35,11 +41,13 @@ const std::string kSimUsage =
     "  --vcd FILE             write every pin's changes to FILE as a Value Change Dump,\n"
     "                         afresh at each start of a program\n";
 
-Rfc2217Server* running = nullptr;
+Rfc2217Server* servingRfc2217 = nullptr;
+PtyServer* servingPty = nullptr;
 
 extern "C" void OnSignal(int)
 {
-    if (running) running->Stop();
+    if (servingRfc2217) servingRfc2217->Stop();
+    if (servingPty) servingPty->Stop();
 }
 
 // ADDRESS:PORT, where ADDRESS is a host name, an IPv4 address or an IPv6 address in
@@ -72,6 +80,7 @@ int SimCommand(const Arguments& args)
     int port = 2217;
     SimulatedModuleOptions options;
     std::string boardFile, vcdFile;
+    bool pty = false, listen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -79,6 +88,7 @@ int SimCommand(const Arguments& args)
             std::fputs(kSimUsage.c_str(), stdout);
             return 0;
         } else if (a == "--listen" && hasValue) {
+            listen = true;
             if (!ParseListen(args[++i], address, port)) {
                 std::fprintf(stderr, "brelk sim: --listen wants ADDRESS:PORT ([ADDRESS]:PORT for IPv6), not '%s'\n",
                              args[i].c_str());
@@ -94,6 +104,8 @@ int SimCommand(const Arguments& args)
                 std::fprintf(stderr, "brelk sim: --baud wants a rate from 300 to 4000000\n");
                 return 2;
             }
+        } else if (a == "--pty") {
+            pty = true;
         } else if (a == "--eeprom" && hasValue) {
             options.eepromFile = args[++i];
         } else if (a == "--real-time") {
@@ -107,11 +119,26 @@ int SimCommand(const Arguments& args)
             return 2;
         }
     }
+    if (pty && listen) {
+        std::fprintf(stderr, "brelk sim: --pty and --listen are two ways to serve: give one\n");
+        return 2;
+    }
     try {
         options.view = std::make_shared<BoardView>(options.realTime);
         ConfigureSimulatedBoard(*options.view, boardFile, vcdFile);
-        Rfc2217Server server(MakeSimulatedModule(options), address, port);
-        running = &server;
+        if (pty) {
+            PtyServer server(MakeSimulatedModule(options));
+            servingPty = &server;
+            std::signal(SIGINT, OnSignal);
+            std::signal(SIGTERM, OnSignal);
+            std::printf("%s\n", server.Path().c_str());
+            std::fflush(stdout);
+            server.Serve();
+            servingPty = nullptr;
+            return 0;
+        }
+        Rfc2217Server server(MakeSimulatedModule(options), address, port, options.baud);
+        servingRfc2217 = &server;
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
@@ -121,7 +148,7 @@ int SimCommand(const Arguments& args)
         std::printf("Serving a simulated module at rfc2217://%s:%d\n", host.c_str(), server.Port());
         std::fflush(stdout);
         server.Serve();
-        running = nullptr;
+        servingRfc2217 = nullptr;
     } catch (const EError& e) {
         std::fputs(e.Text(), stderr);
         return 2;

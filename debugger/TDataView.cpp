@@ -102,6 +102,7 @@ void TDataView::SetModule(IModuleLink* newLink, const CVOKLinker* newLinker, con
 void TDataView::Disconnect()
 {
     // The old lines refer to the linker that is going.
+    ++generation;
     stackRoot->ClearChildren();
     staticRoot->ClearChildren();
     stackKeys.clear();
@@ -175,6 +176,7 @@ void TDataView::Rebuild(int javaPc)
     staticKeys.clear();
     CollectOpenPaths(*stackRoot, {}, stackKeys);
     CollectOpenPaths(*staticRoot, {}, staticKeys);
+    ++generation;
     stackRoot->ClearChildren();
     staticRoot->ClearChildren();
 

@@ -97,6 +97,9 @@ public:
     // The invisible roots: their children are the trees' top lines.
     TDebugLine& StackRoot() { return *stackRoot; }
     TDebugLine& StaticRoot() { return *staticRoot; }
+    // Counts the times the trees' lines were dropped (a refresh that rebuilt them, a
+    // disconnect): a line of an earlier count is gone.
+    int Generation() const { return generation; }
 
     // The figures of the Memory Usage page (may read the heap pointer).
     TMemoryUsage MemoryUsage();
@@ -130,6 +133,7 @@ private:
     // The key paths of the open lines of each tree, from one refresh to the next.
     std::set<std::string> stackKeys;
     std::set<std::string> staticKeys;
+    int generation = 0;
     // Declared last: the lines' nodes refer to the stack, the heap and the context.
     std::unique_ptr<TDebugLine> stackRoot;
     std::unique_ptr<TDebugLine> staticRoot;

@@ -64,7 +64,7 @@ TForms CreateForms(TEditorForm& editor)
     forms.ChoosePort = new TChoosePort(&editor);
     forms.ProjectOptionsForm = new TProjectOptionsForm(&editor);
     forms.MessageForm = new TMessageForm(&editor);
-    forms.IdentifyForm = new TIdentifyForm(&editor, *editor.DebugPort);
+    forms.IdentifyForm = new TIdentifyForm(&editor, editor.Controller().Port());
     forms.ProgressForm = new TProgressForm(&editor);
     forms.DataViewForm = new TDataViewForm(&editor);
     forms.BoardForm = new TBoardForm(&editor);
@@ -117,7 +117,7 @@ int RunCorvane(int argc, char** argv)
 
         SetPlacementTarget(editor.get());
         LoadOptions();
-        editor->PrestartCompiler();
+        editor->Controller().PrestartCompiler();
         InstallStartupReport(editor.get());
         editor->show();
         QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, editor.get(),

@@ -30,7 +30,7 @@ long ResidentKilobytes()
 // Types and removes `count` characters in the middle of the shown file, as keys.
 double MillisecondsPerKey(TEditorForm* editor, int count)
 {
-    QsciScintilla* view = editor->EditorMemo;
+    QsciScintilla* view = editor->EditorMemo();
     view->setFocus();
     view->setCursorPosition(view->lines() / 2, 0);
     QElapsedTimer clock;
@@ -65,11 +65,11 @@ private:
     void Report()
     {
         std::printf("resident_kb=%ld\n", ResidentKilobytes());
-        if (editor->EditorMemo->isVisible() && editor->EditorMemo->lines() > 1)
-            std::printf("lines=%d ms_per_key=%.3f\n", editor->EditorMemo->lines(),
+        if (editor->EditorMemo()->isVisible() && editor->EditorMemo()->lines() > 1)
+            std::printf("lines=%d ms_per_key=%.3f\n", editor->EditorMemo()->lines(),
                         MillisecondsPerKey(editor, 200));
         std::fflush(stdout);
-        editor->EditorMemo->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        editor->EditorMemo()->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
         QApplication::exit(0);
     }
 

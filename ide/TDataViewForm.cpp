@@ -190,13 +190,26 @@ void TDataViewForm::SetActions(const std::vector<QAction*>& actions)
 
 void TDataViewForm::SetConnection(TSXComm* connection, const CVOKLinker* linker, const TDebugOptions& options)
 {
+    // The old lines go with the old connection, whether or not the new one answers.
+    StackTree->clear();
+    StaticTree->clear();
     view->SetConnection(connection, linker, options);
+    shownGeneration = view->Generation();
 }
 
 void TDataViewForm::Refresh(int javaPc, const TDebugOptions& options)
 {
     view->SetOptions(options);
-    view->Refresh(javaPc);
+    try {
+        view->Refresh(javaPc);
+    } catch (...) {
+        // The items point at the lines they show: none may outlive its line.
+        if (view->Generation() != shownGeneration) {
+            StackTree->clear();
+            StaticTree->clear();
+        }
+        throw;
+    }
     if (DebugTabs->currentWidget() == MemoryUsage)
         ShowMemoryUsage();
     ShowTrees();
@@ -207,6 +220,7 @@ void TDataViewForm::Clear()
     view->Disconnect();
     StackTree->clear();
     StaticTree->clear();
+    shownGeneration = view->Generation();
 }
 
 void TDataViewForm::ShowTrees()
@@ -220,6 +234,7 @@ void TDataViewForm::ShowTrees()
     ShowLines(StaticTree, nullptr, view->StaticRoot());
     StackTree->setUpdatesEnabled(true);
     StaticTree->setUpdatesEnabled(true);
+    shownGeneration = view->Generation();
     showing = false;
 }
 

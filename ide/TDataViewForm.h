@@ -36,7 +36,9 @@ public:
 
     // A new debugging: the connection and the linker it runs on.
     void SetConnection(TSXComm* connection, const CVOKLinker* linker, const TDebugOptions& options);
-    // The program stopped at this Java pc of the current method: everything anew.
+    // The program stopped at this Java pc of the current method: everything anew. A
+    // refresh that fails leaves the trees as they were when the module could not be
+    // read, and empty when the lines were rebuilt before the failure.
     void Refresh(int javaPc, const TDebugOptions& options);
     // Empties the trees (debugging ended).
     void Clear();
@@ -87,6 +89,7 @@ private:
     static TDebugLine* LineOf(const QTreeWidgetItem* item);
 
     std::unique_ptr<TDataView> view;
+    int shownGeneration = 0;   // the view's generation of the lines the items show
     TStoredFrame placement;
     bool showing = false;   // items are being made: expansion signals are ours
 };

@@ -1,27 +1,27 @@
 // The main window: layout, actions, menus, the action-update rule, the status list and
-// the window's own events. File handling is in TEditorFormFiles.cpp, the editing helpers
-// and dialogs in TEditorFormTools.cpp.
+// the window's own events. The editing helpers and dialogs are in TEditorFormTools.cpp,
+// the debugging actions in TEditorFormDebug.cpp.
 #include "TEditorForm.h"
 
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
 #include "FramePlacement.h"
+#include "SourcePath.h"
 #include "TClassIndex.h"
-#include "LinkThread.h"
-#include "TDebugPort.h"
+#include "TDocumentSet.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
 #include "TProgressForm.h"
 #include "TBoardForm.h"
 #include "TDataViewForm.h"
-#include "TEditorFormDebugOwner.h"
 #include "TSXComm.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
 #include "TLineInfo.h"
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
+#include "TUiCalls.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -31,8 +31,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -45,7 +43,6 @@
 #include <QStatusBar>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,63 +81,19 @@ protected:
 
 } // namespace
 
-TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
+TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent), dialogs(TUserDialogs::Standard())
 {
     setWindowTitle(kTitle);
     setWindowIcon(TIconSet::Icon("app"));
     resize(710, 544);
     mainFrame = QRect(QPoint(0, 0), size());
-    DebugPort = std::make_unique<TDebugPort>();
-    session = std::make_unique<TModuleSession>(*DebugPort);
-    session->hooks.appendText = [this](const std::string& text) { AppendText(text); };
-    session->hooks.endDebug = [this] {
-        // The module ended debugging (an uncaught exception). During a build the worker
-        // holds the connection: the end waits for it on the UI thread.
-        if (QThread::currentThread() != thread() || WorkerRunning())
-            QMetaObject::invokeMethod(this, [this] { EndDebug(); }, Qt::QueuedConnection);
-        else
-            EndDebug();
-    };
-    session->hooks.checkCancel = [this] {
-        if (LinkThread* running = worker.load())
-            running->CheckCancel();
-    };
-    session->hooks.setProgressMax = [this](int value) {
-        if (LinkThread* running = worker.load())
-            running->SetProgressMax(value);
-    };
-    session->hooks.setProgressPosition = [this](int value) {
-        if (LinkThread* running = worker.load())
-            running->SetProgressPosition(value);
-    };
-    CreateDebugSession();
     caption = kTitle;
-    askQuestion = [](QWidget* owner, const QString& text) {
-        return static_cast<int>(QMessageBox::information(
-            owner, "Information", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
-    };
-    inform = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, "Information", text); };
-    openDialog = [](QWidget* owner, const QString& folder) {
-        return QFileDialog::getOpenFileNames(owner, "Open", folder,
-                                             "Java Source (*.java);;All Files (*)");
-    };
-    saveDialog = [](QWidget* owner, const QString& folder, const QString& name) {
-        QFileDialog dialog(owner, "Save As", folder, "Java source (*.java);;All Files (*)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("java");
-        if (!name.isEmpty())
-            dialog.selectFile(name);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
-    askSave = [](QWidget* owner, const QString& text) {
-        return static_cast<int>(QMessageBox::question(
-            owner, "Closing", text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-            QMessageBox::Yes));
-    };
-    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     CreateLayout();
+    documents = std::make_unique<TDocumentSet>(*this, *editorTab, *editorMemo, *lexer, dialogs);
+    connect(documents.get(), &TDocumentSet::Changed, this, [this] { ScheduleUpdate(); });
+    connect(documents.get(), &TDocumentSet::TabShown, this, [this] { ShowPanels(); });
+    IBuildWindow& view = *this;
+    controller = std::make_unique<TBuildController>(*this, view, *documents, dialogs);
     CreateActions();
     CreateMenus();
     qApp->installEventFilter(this);
@@ -153,128 +106,122 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent)
 
 TEditorForm::~TEditorForm()
 {
-    // A worker still running (closeEvent waits for it; a test may not) ends first.
-    if (LinkThread* running = worker.load()) {
-        running->RequestCancel();
-        running->wait();
-    }
-    session.reset();
+    // A worker still running (closeEvent waits for it; a test may not) ends first: it
+    // may still write status lines.
+    controller->StopWorker();
+    controller.reset();
     SetStatusSink(nullptr);
     qApp->removeEventFilter(this);
-    // The files go before the editor that may still show one of them.
-    EditorMemo->setDocument(QsciDocument());
-    while (EditorTab->count() > 0) {
-        std::unique_ptr<CQIDESource> source = EditorTab->TakeSource(0);
-        source->SetShownIn(nullptr);
-    }
+    documents.reset();
 }
 
 void TEditorForm::SetForms(const TForms& all)
 {
     forms = all;
+    controller->SetForms(forms);
     if (forms.MessageForm)
         forms.MessageForm->queueChar = [this](char c) {
             // While a build makes the connection, typed characters are dropped.
-            if (TSXComm* comm = WorkerRunning() ? nullptr : JVM())
+            if (TSXComm* comm = controller->WorkerRunning() ? nullptr : controller->JVM())
                 comm->QueueTerminalChar(c);
         };
     if (forms.ProgressForm)
-        forms.ProgressForm->requestCancel = [this] {
-            if (LinkThread* running = worker.load())
-                running->RequestCancel();
-        };
+        forms.ProgressForm->requestCancel = [this] { controller->CancelBuild(); };
+}
+
+void TEditorForm::SetDialogs(const TUserDialogs& given)
+{
+    dialogs = given;
 }
 
 void TEditorForm::CreateLayout()
 {
-    MenuBar = addToolBar("Menus");
-    MenuBar->setMovable(false);
-    MenuBar->setFloatable(false);
-    MenuBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    MenuBar->setObjectName("MenuBar");
+    menuBar = addToolBar("Menus");
+    menuBar->setMovable(false);
+    menuBar->setFloatable(false);
+    menuBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menuBar->setObjectName("MenuBar");
     addToolBarBreak();
-    ToolBar = addToolBar("Tools");
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar->setIconSize(QSize(24, 24));
-    ToolBar->setObjectName("ToolBar");
+    toolBar = addToolBar("Tools");
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar->setIconSize(QSize(24, 24));
+    toolBar->setObjectName("ToolBar");
 
     auto* editorArea = new QWidget(this);
     auto* editorLayout = new QVBoxLayout(editorArea);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->setSpacing(0);
-    EditorTab = new TQIDETabControl(editorArea);
-    EditorTab->getImageIndex = [this](int index) { return EditorTabGetImageIndex(index); };
-    EditorMemo = new QsciScintilla(editorArea);
-    lexer = new TJavaLexer(EditorMemo);
+    editorTab = new TQIDETabControl(editorArea);
+    editorMemo = new QsciScintilla(editorArea);
+    lexer = new TJavaLexer(editorMemo);
     lexer->ApplyScheme(TJavaLexer::IsDark(QApplication::palette()));
-    ConfigureEditorView(EditorMemo);
-    AttachLexer(EditorMemo, lexer);
-    editorLayout->addWidget(EditorTab);
-    editorLayout->addWidget(EditorMemo, 1);
+    ConfigureEditorView(editorMemo);
+    AttachLexer(editorMemo, lexer);
+    editorLayout->addWidget(editorTab);
+    editorLayout->addWidget(editorMemo, 1);
 
-    StatusPanel = new QWidget(this);
-    auto* statusLayout = new QVBoxLayout(StatusPanel);
+    statusPanel = new QWidget(this);
+    auto* statusLayout = new QVBoxLayout(statusPanel);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    StatusList = new QListWidget(StatusPanel);
-    StatusList->setSelectionMode(QAbstractItemView::SingleSelection);
-    StatusList->setUniformItemSizes(true);
+    statusList = new QListWidget(statusPanel);
+    statusList->setSelectionMode(QAbstractItemView::SingleSelection);
+    statusList->setUniformItemSizes(true);
     QFont listFont = TJavaLexer::EditorFont();
-    StatusList->setFont(listFont);
-    statusLayout->addWidget(StatusList);
+    statusList->setFont(listFont);
+    statusLayout->addWidget(statusList);
 
-    Splitter = new QSplitter(Qt::Vertical, this);
-    Splitter->addWidget(editorArea);
-    Splitter->addWidget(StatusPanel);
-    Splitter->setCollapsible(0, false);
-    Splitter->setCollapsible(1, true);
-    Splitter->setStretchFactor(0, 1);
-    Splitter->setStretchFactor(1, 0);
-    setCentralWidget(Splitter);
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(editorArea);
+    splitter->addWidget(statusPanel);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, true);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    setCentralWidget(splitter);
 
     for (int i = 0; i < 3; ++i) {
-        StatusPanels[i] = new QLabel(this);
-        StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusPanels[i] = new QLabel(this);
+        statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
-    StatusPanels[0]->setMinimumWidth(75);
-    StatusPanels[0]->setAlignment(Qt::AlignCenter);
-    StatusPanels[1]->setMinimumWidth(75);
-    StatusPanels[2]->setText("Insert");
-    statusBar()->addWidget(StatusPanels[0]);
-    statusBar()->addWidget(StatusPanels[1]);
-    statusBar()->addWidget(StatusPanels[2], 1);
+    statusPanels[0]->setMinimumWidth(75);
+    statusPanels[0]->setAlignment(Qt::AlignCenter);
+    statusPanels[1]->setMinimumWidth(75);
+    statusPanels[2]->setText("Insert");
+    statusBar()->addWidget(statusPanels[0]);
+    statusBar()->addWidget(statusPanels[1]);
+    statusBar()->addWidget(statusPanels[2], 1);
     statusBar()->setSizeGripEnabled(true);
 
-    connect(EditorTab, &QTabBar::currentChanged, this, [this](int index) { EditorTabChange(index); });
-    connect(EditorTab, &QTabBar::tabCloseRequested, this, [this](int index) {
-        Guarded([this, index] { TabCloseClick(index); });
+    connect(editorTab, &QTabBar::tabCloseRequested, this, [this](int index) {
+        Guarded([this, index] { documents->TabCloseClick(index); });
         ScheduleUpdate();
     });
-    connect(StatusList, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { StatusListDblClick(); }); });
-    connect(EditorMemo, &QsciScintilla::customContextMenuRequested, this,
+    connect(statusList, &QListWidget::itemDoubleClicked, this, [this] { Guarded([this] { StatusListDblClick(); }); });
+    connect(editorMemo, &QsciScintilla::customContextMenuRequested, this,
             [this](const QPoint& position) { EditorContextMenu(position); });
-    connect(EditorMemo, &QsciScintilla::cursorPositionChanged, this, [this] { ScheduleUpdate(); });
-    connect(EditorMemo, &QsciScintilla::modificationChanged, this, [this] { ScheduleUpdate(); });
-    connect(EditorMemo, &QsciScintilla::userListActivated, this, [this](int id, const QString& entry) {
+    connect(editorMemo, &QsciScintilla::cursorPositionChanged, this, [this] { ScheduleUpdate(); });
+    connect(editorMemo, &QsciScintilla::modificationChanged, this, [this] { ScheduleUpdate(); });
+    connect(editorMemo, &QsciScintilla::userListActivated, this, [this](int id, const QString& entry) {
         if (id == kCompletionList)
             CompletionChosen(entry);
         else
             TemplateChosen(id, entry);
     });
-    connect(EditorMemo, &QsciScintillaBase::SCN_CHARADDED, this, [this](int character) {
+    connect(editorMemo, &QsciScintillaBase::SCN_CHARADDED, this, [this](int character) {
         if (character == '.')
             ShowCompletion();
     });
-    EditorMemo->installEventFilter(this);
-    EditorMemo->viewport()->installEventFilter(this);
-    connect(EditorMemo, &QsciScintillaBase::SCN_MODIFIED, this,
+    editorMemo->installEventFilter(this);
+    editorMemo->viewport()->installEventFilter(this);
+    connect(editorMemo, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int type, const char*, int, int, int, int, int, int, int) {
                 constexpr int kTextChanged = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
                 if (keyInEditor && (type & kTextChanged))
                     EditorMemoKeyDown();
             });
-    connect(EditorMemo, &QsciScintilla::marginClicked, this,
+    connect(editorMemo, &QsciScintilla::marginClicked, this,
             [this](int, int line, Qt::KeyboardModifiers) { EditorMemoClickGutter(line); });
 }
 
@@ -289,29 +236,29 @@ void TEditorForm::CreateActions()
         std::function<void()> handler;
     };
     const Row rows[] = {
-        {"NewFile", "New", "Create a new file", QKeySequence("Ctrl+N"), "new", [this] { NewFileExecute(); }},
+        {"NewFile", "New", "Create a new file", QKeySequence("Ctrl+N"), "new", [this] { documents->NewFileExecute(); }},
         {"InsertTemplate", "Insert Template", "Insert a code template into the file", {}, nullptr, [this] { InsertTemplateExecute(); }},
-        {"OpenFile", "Open...", "Open an existing file", QKeySequence("Ctrl+O"), "open", [this] { OpenFileExecute(); }},
-        {"SaveFile", "Save", "Save the current file", QKeySequence("Ctrl+S"), "save", [this] { SaveFileExecute(); }},
-        {"SaveFileAs", "Save As...", "Save the current file with a new name", {}, nullptr, [this] { SaveFileAsExecute(); }},
-        {"SaveAll", "SaveAll", "Save all open files", {}, "saveall", [this] { SaveAllExecute(); }},
-        {"CloseFile", "Close", "Close the current file", QKeySequence("Ctrl+F4"), "close", [this] { CloseFileExecute(); }},
+        {"OpenFile", "Open...", "Open an existing file", QKeySequence("Ctrl+O"), "open", [this] { documents->OpenFileExecute(); }},
+        {"SaveFile", "Save", "Save the current file", QKeySequence("Ctrl+S"), "save", [this] { documents->SaveFileExecute(); }},
+        {"SaveFileAs", "Save As...", "Save the current file with a new name", {}, nullptr, [this] { documents->SaveFileAsExecute(); }},
+        {"SaveAll", "SaveAll", "Save all open files", {}, "saveall", [this] { documents->SaveAllExecute(); }},
+        {"CloseFile", "Close", "Close the current file", QKeySequence("Ctrl+F4"), "close", [this] { documents->CloseFileExecute(); }},
         {"Print", "Print", "Print the current file", QKeySequence("Ctrl+P"), "print", [this] { PrintExecute(); }},
         {"Exit", "Exit", "Exit this program", {}, "exit", [this] { close(); }},
         {"Undo", "Undo", "Undo the last editor action", QKeySequence("Ctrl+Z"), "undo", [this] { CurrentSource()->View()->undo(); }},
-        {"Cut", "Cu&t", "Cut the currently selected text", QKeySequence("Ctrl+X"), "cut", [this] { CurrentSource(); EditorMemo->cut(); }},
+        {"Cut", "Cu&t", "Cut the currently selected text", QKeySequence("Ctrl+X"), "cut", [this] { CurrentSource(); editorMemo->cut(); }},
         {"Copy", "&Copy", "Copy the currently selected text", QKeySequence("Ctrl+C"), "copy", [this] { CopyExecute(); }},
-        {"Paste", "&Paste", "Paste the text from the last cut or copy operation", QKeySequence("Ctrl+V"), "paste", [this] { CurrentSource(); EditorMemo->paste(); }},
-        {"SelectAll", "Select All", "", QKeySequence("Ctrl+A"), nullptr, [this] { CurrentSource(); EditorMemo->selectAll(); }},
+        {"Paste", "&Paste", "Paste the text from the last cut or copy operation", QKeySequence("Ctrl+V"), "paste", [this] { CurrentSource(); editorMemo->paste(); }},
+        {"SelectAll", "Select All", "", QKeySequence("Ctrl+A"), nullptr, [this] { CurrentSource(); editorMemo->selectAll(); }},
         {"FindAndReplace", "&Find and Replace...", "Find and/or replace text in the file", QKeySequence("Ctrl+F"), "find", [this] { FindAndReplaceExecute(); }},
         {"FindAgain", "Find Again", "Repeat the last find operation", QKeySequence("F3"), nullptr, [this] { FindAgainExecute(true); }},
         {"ShowCodeTemplates", "Show Code Templates", "Show code templates in the editor", QKeySequence("Ctrl+J"), nullptr, [this] { ShowCodeTemplatesExecute(); }},
         {"OpenClass", "Open Class at Cursor", "", {}, nullptr, [this] { OpenClassExecute(); }},
-        {"CompileFile", "Compile", "Compile the current file", QKeySequence("F9"), "compile", [this] { CompileFileExecute(); }},
-        {"Link", "Link", "", {}, nullptr, [this] { LinkExecute(); }},
-        {"Program", "Program", "Compile and download the current program", QKeySequence("Ctrl+R"), "program", [this] { ProgramExecute(); }},
-        {"Debug", "Debug", "Compile and download the program and start the debugger", QKeySequence("Ctrl+D"), "debug", [this] { DebugExecute(); }},
-        {"ResumeDebug", "Resume Debug", "Enter the debugger without reprogramming the Corvane Brelk", {}, "resume", [this] { ResumeDebugExecute(); }},
+        {"CompileFile", "Compile", "Compile the current file", QKeySequence("F9"), "compile", [this] { controller->CompileFileExecute(); }},
+        {"Link", "Link", "", {}, nullptr, [this] { controller->LinkExecute(); }},
+        {"Program", "Program", "Compile and download the current program", QKeySequence("Ctrl+R"), "program", [this] { controller->ProgramExecute(); }},
+        {"Debug", "Debug", "Compile and download the program and start the debugger", QKeySequence("Ctrl+D"), "debug", [this] { controller->DebugExecute(); }},
+        {"ResumeDebug", "Resume Debug", "Enter the debugger without reprogramming the Corvane Brelk", {}, "resume", [this] { controller->ResumeDebugExecute(); }},
         {"Identify", "Identify...", "Identify attached devices", {}, nullptr, [this] { IdentifyExecute(); }},
         {"TestCon", "Test Connection", "Test the connection with the Corvane Brelk", {}, nullptr, [this] { TestConExecute(); }},
         {"MakeProject", "Make Project", "Make the current file into a project", {}, nullptr, [this] { MakeProjectExecute(); }},
@@ -320,17 +267,17 @@ void TEditorForm::CreateActions()
         {"SaveDesktop", "Save Desktop", "Save the current window layout", {}, nullptr, [this] { SaveDesktopExecute(); }},
         {"GlobalOptions", "Global Options...", "Show the global options dialog box", {}, "options", [this] { GlobalOptionsExecute(); }},
         {"ToggleBreakpoint", "Breakpoint", "Toggle whether there is a breakpoint on the current line", QKeySequence("Ctrl+B"), "breakpoint", [this] { ToggleBreakpointExecute(); }},
-        {"Run", "Run", "Run the program", QKeySequence("F9"), "run", [this] { RunButtonClick(); }},
-        {"Stop", "Stop", "Stop a running program", QKeySequence("F8"), "stop", [this] { StopExecute(); }},
-        {"StepInto", "Step Into", "Step a single line, and into methods", QKeySequence("F7"), nullptr, [this] { StepButtonClick(); }},
-        {"StepOver", "Step Over", "Step a single line, and over any methods", QKeySequence("F8"), nullptr, [this] { StepOverExecute(); }},
-        {"Reset", "Reset", "Reset the Corvane Brelk", QKeySequence("Ctrl+F2"), nullptr, [this] { ResetExecute(); }},
+        {"Run", "Run", "Run the program", QKeySequence("F9"), "run", [this] { controller->Debugger().Run(); }},
+        {"Stop", "Stop", "Stop a running program", QKeySequence("F8"), "stop", [this] { controller->Debugger().Stop(); }},
+        {"StepInto", "Step Into", "Step a single line, and into methods", QKeySequence("F7"), nullptr, [this] { controller->Debugger().StepInto(); }},
+        {"StepOver", "Step Over", "Step a single line, and over any methods", QKeySequence("F8"), nullptr, [this] { controller->Debugger().StepOver(); }},
+        {"Reset", "Reset", "Reset the Corvane Brelk", QKeySequence("Ctrl+F2"), nullptr, [this] { controller->Debugger().Reset(); }},
         {"RunToCursor", "Run to Cursor", "Run the program to the line of the cursor", QKeySequence("F4"), nullptr, [this] { RunToCursorExecute(); }},
-        {"JogInto", "Jog", "Continuous perform a step into", {}, nullptr, [this] { JogIntoExecute(); }},
+        {"JogInto", "Jog", "Continuous perform a step into", {}, nullptr, [this] { controller->Debugger().Jog(); }},
         {"ShowDebugger", "Show Debug Window", "Show the debug window", {}, nullptr, [this] { ShowDebuggerExecute(); }},
         {"ShowMessage", "Messages", "Show the message window", {}, nullptr, [this] { ShowMessageExecute(); }},
         {"ShowBoard", "Board", "Show the simulated module's board", {}, nullptr, [this] { ShowBoardExecute(); }},
-        {"ExitDebugger", "Exit Debugger", "Close the debugger", {}, nullptr, [this] { ExitDebuggerExecute(); }},
+        {"ExitDebugger", "Exit Debugger", "Close the debugger", {}, nullptr, [this] { controller->EndDebug(); }},
         {"OpenHelp", "Help", "Get help for the current file", QKeySequence("F1"), "help", [this] { OpenHelpExecute(); }},
         {"About", "About...", "Find out about the program", {}, "about", [this] { AboutExecute(); }},
     };
@@ -353,13 +300,13 @@ void TEditorForm::CreateActions()
         });
         addAction(action);
         action->installEventFilter(this);
-        Actions.insert(row.name, action);
+        actions.insert(row.name, action);
         ordered.push_back(action);
     }
     // The window's shortcuts win over the editor's own key bindings (Scintilla binds
     // Ctrl+D, for one, to duplicating a line).
-    QsciCommandSet* commands = EditorMemo->standardCommands();
-    for (QAction* action : std::as_const(Actions)) {
+    QsciCommandSet* commands = editorMemo->standardCommands();
+    for (QAction* action : std::as_const(actions)) {
         if (action->shortcut().isEmpty())
             continue;
         const int key = action->shortcut()[0].toCombined();
@@ -384,51 +331,51 @@ void TEditorForm::CreateMenus()
             if (!*name)
                 menu->addSeparator();
             else if (QString(name) == "Reopen")
-                menu->addMenu(ReopenMenu);
+                menu->addMenu(reopenMenu);
             else
                 menu->addAction(Action(name));
         }
     };
-    FileMenu = new QMenu("&File", this);
-    EditMenu = new QMenu("&Edit", this);
-    ProjectMenu = new QMenu("&Project", this);
-    DebugMenu = new QMenu("&Debug", this);
-    HelpMenu = new QMenu("&Help", this);
-    ReopenMenu = new QMenu("Reopen", this);
-    ReopenMenu->menuAction()->setStatusTip("Reopen a recent file");
-    ReopenMenu->setToolTipsVisible(true);
-    fill(FileMenu, {"NewFile", "InsertTemplate", "", "OpenFile", "Reopen", "", "SaveFile",
+    fileMenu = new QMenu("&File", this);
+    editMenu = new QMenu("&Edit", this);
+    projectMenu = new QMenu("&Project", this);
+    debugMenu = new QMenu("&Debug", this);
+    helpMenu = new QMenu("&Help", this);
+    reopenMenu = new QMenu("Reopen", this);
+    reopenMenu->menuAction()->setStatusTip("Reopen a recent file");
+    reopenMenu->setToolTipsVisible(true);
+    fill(fileMenu, {"NewFile", "InsertTemplate", "", "OpenFile", "Reopen", "", "SaveFile",
                     "SaveFileAs", "CloseFile", "", "Print", "", "Exit"});
-    fill(EditMenu, {"Undo", "", "Cut", "Copy", "Paste", "", "SelectAll", "", "FindAndReplace",
+    fill(editMenu, {"Undo", "", "Cut", "Copy", "Paste", "", "SelectAll", "", "FindAndReplace",
                     "FindAgain", "", "ShowCodeTemplates"});
-    fill(ProjectMenu, {"CompileFile", "Link", "", "Program", "Debug", "ResumeDebug", "",
+    fill(projectMenu, {"CompileFile", "Link", "", "Program", "Debug", "ResumeDebug", "",
                        "Identify", "TestCon", "", "MakeProject", "SelectProject",
                        "ProjectOptions", "", "SaveDesktop", "GlobalOptions"});
-    fill(DebugMenu, {"ToggleBreakpoint", "", "Run", "RunToCursor", "Stop", "StepInto", "StepOver", "Reset", "",
+    fill(debugMenu, {"ToggleBreakpoint", "", "Run", "RunToCursor", "Stop", "StepInto", "StepOver", "Reset", "",
                      "ShowDebugger", "ShowMessage", "ShowBoard", "", "ExitDebugger"});
-    fill(HelpMenu, {"OpenHelp", "", "About"});
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuClick(); });
+    fill(helpMenu, {"OpenHelp", "", "About"});
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] { documents->FileMenuClick(*reopenMenu); });
 
-    for (QMenu* menu : {FileMenu, EditMenu, ProjectMenu, DebugMenu, HelpMenu}) {
-        auto* button = new TMenuButton(MenuBar);
+    for (QMenu* menu : {fileMenu, editMenu, projectMenu, debugMenu, helpMenu}) {
+        auto* button = new TMenuButton(menuBar);
         button->setText(menu->title());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         button->setAutoRaise(true);
-        MenuBar->addWidget(button);
+        menuBar->addWidget(button);
     }
 
     for (const char* name : {"NewFile", "OpenFile", "SaveFile", "SaveAll", "", "Cut", "Copy",
                              "Paste", "Undo", "", "GlobalOptions", "", "CompileFile", "Program",
                              "Debug", "ResumeDebug", "", "OpenHelp"}) {
         if (*name)
-            ToolBar->addAction(Action(name));
+            toolBar->addAction(Action(name));
         else
-            ToolBar->addSeparator();
+            toolBar->addSeparator();
     }
 
-    ContextMenu = new QMenu(this);
-    fill(ContextMenu, {"OpenClass", "", "Cut", "Copy", "Paste", "Undo", "", "CompileFile",
+    contextMenu = new QMenu(this);
+    fill(contextMenu, {"OpenClass", "", "Cut", "Copy", "Paste", "Undo", "", "CompileFile",
                        "Debug", "Program", "", "ShowCodeTemplates", "", "MakeProject",
                        "SelectProject", "ProjectOptions", "", "CloseFile"});
 }
@@ -455,12 +402,12 @@ void TEditorForm::ScheduleUpdate()
 
 void TEditorForm::ActionListUpdate()
 {
-    const int index = EditorTab->currentIndex();
-    CQIDESource* file = EditorTab->Source(index);
+    const int index = editorTab->currentIndex();
+    CQIDESource* file = editorTab->Source(index);
     const bool hasProject = file && file->Project();
-    const bool connection = ConnectionExists();
-    const bool building = WorkerRunning();
-    const TDebugState state = building ? TDebugState::NoSession : DebugState();
+    const bool connection = controller->ConnectionExists();
+    const bool building = controller->WorkerRunning();
+    const TDebugState state = controller->DebugState();
     const bool inSession = state == TDebugState::Stopped || state == TDebugState::Running || state == TDebugState::Jogging;
 
     Action("MakeProject")->setEnabled(!file || (!file->IsUntitled() && !hasProject));
@@ -476,18 +423,16 @@ void TEditorForm::ActionListUpdate()
     for (const char* name : {"Debug", "ResumeDebug"})
         Action(name)->setEnabled(file != nullptr);
     // Breakpoints need the tables of a linked program.
-    Action("ToggleBreakpoint")->setEnabled(file != nullptr && !building && session->Linker() != nullptr);
+    Action("ToggleBreakpoint")->setEnabled(file != nullptr && !building && controller->Session().Linker() != nullptr);
     Action("ShowMessage")->setEnabled(true);
     Action("ShowBoard")->setEnabled(true);
     Action("ExitDebugger")->setEnabled(connection && !building);
-    // A build reads the options on its thread: they stay as they are until it ends.
-    Action("GlobalOptions")->setEnabled(!building);
-    Action("ProjectOptions")->setEnabled(activeProjectSource != nullptr && !building);
+    Action("ProjectOptions")->setEnabled(documents->ActiveProjectSource() != nullptr);
     Action("SaveFile")->setEnabled(file && file->Modified());
     Action("SaveFileAs")->setEnabled(true);
-    anyFileModified = false;
-    for (int i = 0; i < EditorTab->count(); ++i)
-        anyFileModified = anyFileModified || EditorTab->Source(i)->Modified();
+    bool anyFileModified = false;
+    for (int i = 0; i < editorTab->count(); ++i)
+        anyFileModified = anyFileModified || editorTab->Source(i)->Modified();
     Action("SaveAll")->setEnabled(anyFileModified);
     Action("OpenHelp")->setEnabled(true);
     // The editing actions need an editor; Copy also copies a selected status line.
@@ -498,57 +443,45 @@ void TEditorForm::ActionListUpdate()
     ShowFileNames(file);
 
     if (!file) {
-        StatusPanels[0]->clear();
+        statusPanels[0]->clear();
     } else {
         int line = 0, column = 0;
         file->View()->getCursorPosition(&line, &column);
-        StatusPanels[0]->setText(QString("%1 : %2").arg(column + 1).arg(line + 1));
+        statusPanels[0]->setText(QString("%1 : %2").arg(column + 1).arg(line + 1));
     }
     if (file && file->ReadOnly())
-        StatusPanels[1]->setText("Read only");
+        statusPanels[1]->setText("Read only");
     else
-        StatusPanels[1]->setText(Action("SaveFile")->isEnabled() ? "Modified" : "");
-    StatusPanels[2]->setText(file && file->View()->overwriteMode() ? "Overwrite" : "Insert");
+        statusPanels[1]->setText(Action("SaveFile")->isEnabled() ? "Modified" : "");
+    statusPanels[2]->setText(file && file->View()->overwriteMode() ? "Overwrite" : "Insert");
 }
 
 void TEditorForm::ShowFileNames(const CQIDESource* current)
 {
-    for (int i = 0; i < EditorTab->count(); ++i) {
-        const CQIDESource* source = EditorTab->Source(i);
+    for (int i = 0; i < editorTab->count(); ++i) {
+        const CQIDESource* source = editorTab->Source(i);
         const QString caption = source->ShortName() + (source->Modified() ? "*" : "");
-        if (EditorTab->tabText(i) != caption)
-            EditorTab->setTabText(i, caption);
-        EditorTab->setTabToolTip(i, source->IsUntitled() ? QString() : source->FullPath());
+        if (editorTab->tabText(i) != caption)
+            editorTab->setTabText(i, caption);
+        editorTab->setTabToolTip(i, source->IsUntitled() ? QString() : source->FullPath());
     }
     setWindowTitle(current ? current->ShortName() + "[*] \u2014 " + caption : caption);
     setWindowModified(current && current->Modified());
 }
 
-void TEditorForm::TabCloseClick(int index)
-{
-    if (index == EditorTab->currentIndex()) {
-        CloseFileExecute();
-        return;
-    }
-    // A background tab's button closes that file; the file shown stays shown.
-    CQIDESource* shown = EditorTab->Source(EditorTab->currentIndex());
-    if (CloseSource(index) && shown)
-        EditorTab->setCurrentIndex(EditorTab->IndexOf(shown));
-}
-
 bool TEditorForm::StatusLineToCopy() const
 {
-    return focusWidget() == StatusList && StatusList->currentItem() != nullptr;
+    return focusWidget() == statusList && statusList->currentItem() != nullptr;
 }
 
 void TEditorForm::CopyExecute()
 {
     if (StatusLineToCopy()) {
-        QGuiApplication::clipboard()->setText(StatusList->currentItem()->text());
+        QGuiApplication::clipboard()->setText(statusList->currentItem()->text());
         return;
     }
     CurrentSource();
-    EditorMemo->copy();
+    editorMemo->copy();
 }
 
 void TEditorForm::ShowPanels()
@@ -582,10 +515,10 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    if (watched == EditorMemo && event->type() == QEvent::KeyPress) {
+    if (watched == editorMemo && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier)) {
-            SelectNextTab();
+            documents->SelectNextTab();
             return true;
         }
         if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::ControlModifier)) {
@@ -596,13 +529,13 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event)
         // paging and other caret moves leave the breakpoints alone.
         keyInEditor = true;
         QTimer::singleShot(0, this, [this] { keyInEditor = false; });
-    } else if (watched == EditorMemo && event->type() == QEvent::FocusIn) {
+    } else if (watched == editorMemo && event->type() == QEvent::FocusIn) {
         // Entering the editor returns the bar to its panels; the focus coming back from a
         // dialog or a menu does not, or a search's "not found" would never be seen.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             ShowPanels();
-    } else if (watched == EditorMemo->viewport() &&
+    } else if (watched == editorMemo->viewport() &&
                (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
         // Files dropped on the editor open as files; text drops stay the editor's.
         auto* drop = static_cast<QDropEvent*>(event);
@@ -624,7 +557,7 @@ void TEditorForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange &&
         TJavaLexer::IsDark(palette()) != lexer->Dark()) {
         lexer->ApplyScheme(TJavaLexer::IsDark(palette()));
-        AttachLexer(EditorMemo, lexer);
+        AttachLexer(editorMemo, lexer);
     }
 }
 
@@ -634,10 +567,10 @@ void TEditorForm::resizeEvent(QResizeEvent* event)
     // Captions under the icons while every button fits; icons alone otherwise (their
     // names stay in the tips), so that none hides behind the tool bar's overflow.
     if (toolBarFullWidth == 0) {
-        ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        toolBarFullWidth = ToolBar->sizeHint().width();
+        toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        toolBarFullWidth = toolBar->sizeHint().width();
     }
-    ToolBar->setToolButtonStyle(width() >= toolBarFullWidth ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    toolBar->setToolButtonStyle(width() >= toolBarFullWidth ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
 void TEditorForm::dragEnterEvent(QDragEnterEvent* event)
@@ -653,21 +586,40 @@ void TEditorForm::dropEvent(QDropEvent* event)
         if (url.isLocalFile())
             paths << url.toLocalFile().left(1000);
     event->acceptProposedAction();
-    OpenFiles(paths);
+    documents->OpenFiles(paths);
     raise();
     activateWindow();
-    EditorMemo->setFocus();
+    editorMemo->setFocus();
+}
+
+void TEditorForm::ReceiveArguments(const QStringList& arguments, const QString& workingFolder)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    // The sender's relative names mean its own folder, not this program's.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].isEmpty())
+            break;
+        try {
+            ShowFile(CanonicalSourcePath(arguments[i], workingFolder));
+        } catch (const EError& error) {
+            error.ReportError();
+        }
+    }
+    ScheduleUpdate();
 }
 
 void TEditorForm::closeEvent(QCloseEvent* event)
 {
     // A build ends before the window: its worker may be waiting for this thread.
-    if (LinkThread* running = worker.load()) {
-        running->RequestCancel();
-        WaitForWorker();
+    if (controller->WorkerRunning()) {
+        controller->CancelBuild();
+        controller->WaitForWorker();
     }
     try {
-        if (!CloseAllSources()) {
+        if (!documents->CloseAllSources()) {
             event->ignore();
             return;
         }
@@ -680,26 +632,114 @@ void TEditorForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// --- forwards to the document set and the build controller ---
+
+CQIDESource* TEditorForm::OpenSource(const QString& path)
+{
+    return documents->OpenSource(path);
+}
+
+void TEditorForm::ShowFile(const QString& path)
+{
+    documents->ShowFile(path);
+}
+
+void TEditorForm::SaveSource(CQIDESource* source)
+{
+    documents->SaveSource(source);
+}
+
+bool TEditorForm::CloseSource(int index)
+{
+    return documents->CloseSource(index);
+}
+
+CQIDESource* TEditorForm::CurrentSource() const
+{
+    return documents->CurrentSource();
+}
+
+void TEditorForm::AddToRecent(const CQIDESource* source)
+{
+    documents->AddToRecent(source);
+}
+
+bool TEditorForm::CompileSource(CQIDESource* source)
+{
+    return controller->CompileSource(source);
+}
+
+void TEditorForm::EndDebug()
+{
+    controller->EndDebug();
+}
+
+void TEditorForm::WaitForWorker()
+{
+    controller->WaitForWorker();
+}
+
+bool TEditorForm::ConnectionExists() const
+{
+    return controller->ConnectionExists();
+}
+
+TDebugState TEditorForm::DebugState()
+{
+    return controller->DebugState();
+}
+
+void TEditorForm::AppIdle()
+{
+    controller->AppIdle();
+}
+
+// --- what the build controller shows ---
+
+void TEditorForm::SetCaption(const QString& text)
+{
+    caption = text;
+    ScheduleUpdate();
+}
+
+void TEditorForm::CompileFinished(bool failed)
+{
+    if (statusList->count() > 0)
+        statusList->setCurrentRow(0);
+    if (!failed)
+        statusBar()->showMessage("Compile Successful");
+}
+
+void TEditorForm::ShowReportHead()
+{
+    // The report's head rather than its last class.
+    for (int i = statusList->count() - 1; i >= 0; --i)
+        if (statusList->item(i)->text().contains(".vok: ")) {
+            statusList->setCurrentRow(i);
+            statusList->scrollToItem(statusList->item(i), QAbstractItemView::PositionAtTop);
+            break;
+        }
+}
+
 // --- the status list ---
 
 void TEditorForm::AppendStatus(const std::string& line, std::unique_ptr<TLineInfo> info)
 {
-    if (QThread::currentThread() == thread()) {
-        AppendStatusOnUiThread(line, info.release());
+    TUiCalls& ui = controller->Ui();
+    if (ui.OnUiThread()) {
+        AppendStatusOnUiThread(line, std::move(info));
         return;
     }
-    TLineInfo* record = info.release();
-    QMetaObject::invokeMethod(
-        this, [this, line, record] { AppendStatusOnUiThread(line, record); }, Qt::QueuedConnection);
+    auto record = std::make_shared<std::unique_ptr<TLineInfo>>(std::move(info));
+    ui.Post([this, line, record] { AppendStatusOnUiThread(line, std::move(*record)); });
 }
 
-void TEditorForm::AppendStatusOnUiThread(const std::string& line, TLineInfo* info)
+void TEditorForm::AppendStatusOnUiThread(const std::string& line, std::unique_ptr<TLineInfo> info)
 {
-    StatusList->addItem(new TStatusItem(QString::fromStdString(line),
-                                        std::unique_ptr<TLineInfo>(info)));
-    if (StatusList->count() > 0) {
-        StatusList->setCurrentRow(StatusList->count() - 1);
-        StatusList->scrollToBottom();
+    statusList->addItem(new TStatusItem(QString::fromStdString(line), std::move(info)));
+    if (statusList->count() > 0) {
+        statusList->setCurrentRow(statusList->count() - 1);
+        statusList->scrollToBottom();
     }
     if (StatusPanelHeight() < kMinimumStatusHeight)
         SetStatusPanelHeight(std::max(savedStatusHeight, kMinimumStatusHeight));
@@ -710,22 +750,22 @@ void TEditorForm::ClearStatus()
     if (StatusPanelHeight() >= 20)
         savedStatusHeight = StatusPanelHeight();
     SetStatusPanelHeight(0);
-    StatusList->clear();   // the items own their records
+    statusList->clear();   // the items own their records
 }
 
 int TEditorForm::StatusPanelHeight() const
 {
-    const QList<int> sizes = Splitter->sizes();
+    const QList<int> sizes = splitter->sizes();
     return sizes.size() > 1 ? sizes[1] : 0;
 }
 
 void TEditorForm::SetStatusPanelHeight(int height)
 {
-    const QList<int> sizes = Splitter->sizes();
+    const QList<int> sizes = splitter->sizes();
     int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
-        total = std::max(Splitter->height(), height + 100);
-    Splitter->setSizes({std::max(0, total - height), height});
+        total = std::max(splitter->height(), height + 100);
+    splitter->setSizes({std::max(0, total - height), height});
 }
 
 // --- placement ---

@@ -8,6 +8,7 @@
 #include "CompletionList.h"
 #include "InstallDir.h"
 #include "TClassIndex.h"
+#include "TDocumentSet.h"
 #include "TProjectOptions.h"
 #include "tOptions.h"
 
@@ -18,10 +19,12 @@
 QStringList TEditorForm::CompletionFolders() const
 {
     QStringList folders;
-    if (shownSource && !shownSource->IsUntitled())
-        folders << QFileInfo(shownSource->FullPath()).absolutePath();   // the program's own classes
+    const CQIDESource* shown = documents->Shown();
+    if (shown && !shown->IsUntitled())
+        folders << QFileInfo(shown->FullPath()).absolutePath();   // the program's own classes
     folders << QString::fromStdString(InstallDir()) + "/lib";
-    const TProjectOptions* project = activeProjectSource ? activeProjectSource->Project() : nullptr;
+    const CQIDESource* active = documents->ActiveProjectSource();
+    const TProjectOptions* project = active ? active->Project() : nullptr;
     const std::string& classPath = project ? project->Classpath : Options.ClassPath;
     folders << QString::fromStdString(classPath).split(';', Qt::SkipEmptyParts);
     folders.removeDuplicates();
@@ -30,32 +33,32 @@ QStringList TEditorForm::CompletionFolders() const
 
 void TEditorForm::ShowCompletion()
 {
-    if (!shownSource)
+    if (!documents->Shown())
         return;
     if (!classIndex)
         classIndex = std::make_unique<TClassIndex>();
     classIndex->SetFolders(CompletionFolders());
     classIndex->Refresh();
-    const long caret = EditorMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const QString before = QString::fromUtf8(shownSource->Bytes().left(caret));
+    const long caret = editorMemo->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const QString before = QString::fromUtf8(documents->Shown()->Bytes().left(caret));
     const TCompletion completion = CompleteAt(*classIndex, before);
     if (completion.entries.isEmpty())
         return;
-    EditorMemo->showUserList(kCompletionList, completion.entries);
+    editorMemo->showUserList(kCompletionList, completion.entries);
 }
 
 void TEditorForm::CompletionChosen(const QString& entry)
 {
-    if (!shownSource)
+    if (!documents->Shown())
         return;
     // The word typed since the list opened is replaced too.
     int line = 0, index = 0;
-    EditorMemo->getCursorPosition(&line, &index);
-    const QString text = EditorMemo->text(line).left(index);
+    editorMemo->getCursorPosition(&line, &index);
+    const QString text = editorMemo->text(line).left(index);
     int start = index;
     while (start > 0 && (text[start - 1].isLetterOrNumber() || text[start - 1] == '_' ||
                          text[start - 1] == '$'))
         --start;
-    EditorMemo->setSelection(line, start, line, index);
-    EditorMemo->replaceSelectedText(CompletionInsertText(entry));
+    editorMemo->setSelection(line, start, line, index);
+    editorMemo->replaceSelectedText(CompletionInsertText(entry));
 }

@@ -7,19 +7,20 @@
 
 void TEditorForm::TestConExecute()
 {
-    if (!ConfirmEndDebug())
+    if (!controller->ConfirmEndDebug())
         return;
     ClearStatus();
     TTestConnectionSeams seams;
-    seams.setConnection = [this](TSXComm* comm) { SetJVM(comm); };
-    seams.inform = [this](const std::string& text) { inform(this, QString::fromStdString(text)); };
-    TestConnection(*DebugPort, TPortChoice{Options.DebugPort, Options.ValidPorts}, CurrentCommOptions(), seams);
+    seams.setConnection = [this](TSXComm* comm) { controller->SetJVM(comm); };
+    seams.inform = [this](const std::string& text) { dialogs.inform(this, QString::fromStdString(text)); };
+    const TBuildOptions options = controller->BuildOptions();
+    TestConnection(controller->Port(), options.ports, options.comm, seams);
 }
 
 void TEditorForm::IdentifyExecute()
 {
     // The scan opens every port, the one of the current connection too.
-    if (!ConfirmEndDebug())
+    if (!controller->ConfirmEndDebug())
         return;
     forms.IdentifyForm->SetKnownPorts(Options.ValidPorts, CurrentCommOptions());
     forms.IdentifyForm->exec();

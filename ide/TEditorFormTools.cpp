@@ -1,26 +1,21 @@
 // The main window's editing helpers (templates, find and replace, Open Class at
-// Cursor), its dialogs and project actions, the status list's double-click, and the
-// handlers that the toolchain and debugger subsystems fill.
+// Cursor), its dialogs and project actions, and the status list's double-click.
 #include "TEditorForm.h"
 
 #include "TDataViewForm.h"
 
-#include "BoardView.h"
 #include "CQIDESource.h"
 #include "EError.h"
 #include "EditorConfig.h"
 #include "ErrorTable.h"
 #include "InstallDir.h"
-#include "PortList.h"
-#include "SimLine.h"
 #include "TBoardForm.h"
+#include "TDocumentSet.h"
 #include "TErrorWindow.h"
 #include "TMessageForm.h"
-#include "TModuleSession.h"
 #include "TOptionsForm.h"
 #include "TProjectOptionsForm.h"
 #include "TQIDETabControl.h"
-#include "TSXComm.h"
 #include "TSearchForm.h"
 #include "TSplashForm.h"
 #include "TStatusItem.h"
@@ -108,12 +103,13 @@ void TEditorForm::ShowCodeTemplatesExecute()
         TemplateChosen(kTemplateList, entries.first());
         return;
     }
-    EditorMemo->showUserList(kTemplateList, entries);
+    editorMemo->showUserList(kTemplateList, entries);
 }
 
 void TEditorForm::TemplateChosen(int id, const QString& entry)
 {
-    if (id != kTemplateList || !shownSource)
+    CQIDESource* shown = documents->Shown();
+    if (id != kTemplateList || !shown)
         return;
     const QString name = entry.section(' ', 0, 0);
     const auto& templates = CodeTemplates();
@@ -121,7 +117,7 @@ void TEditorForm::TemplateChosen(int id, const QString& entry)
                                [&](const TCodeTemplate& t) { return t.name == name; });
     if (chosen == templates.end())
         return;
-    QsciScintilla* view = shownSource->View();
+    QsciScintilla* view = shown->View();
     int start = 0;
     const QString prefix = WordBeforeCaret(view, &start);
     int line = 0, index = 0;
@@ -138,7 +134,7 @@ void TEditorForm::TemplateChosen(int id, const QString& entry)
         view->setSelection(line, start, line, index);
     else
         view->setSelection(line, index, line, index);
-    const TTextFormat& format = shownSource->Format();
+    const TTextFormat& format = shown->Format();
     QStringList lines = chosen->lines;
     if (!format.useTabs)   // a template's tab indents like the rest of the file
         lines.replaceInStrings(QRegularExpression("^\t"), QString(format.indentWidth, ' '));
@@ -169,8 +165,8 @@ void TEditorForm::OpenClassExecute()
     if (word.isEmpty())
         return;
     const QString wanted = word + ".java";
-    for (int i = 0; i < EditorTab->count(); ++i) {
-        const QString path = EditorTab->Source(i)->FullPath();
+    for (int i = 0; i < editorTab->count(); ++i) {
+        const QString path = editorTab->Source(i)->FullPath();
         if (QFileInfo(path).fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
             ShowFile(path);
             return;
@@ -262,7 +258,7 @@ void TEditorForm::PrintExecute()
     printer.setMagnification(-1);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
-        printer.printRange(EditorMemo);
+        printer.printRange(editorMemo);
 }
 
 void TEditorForm::OpenHelpExecute()
@@ -271,7 +267,7 @@ void TEditorForm::OpenHelpExecute()
     if (!QFileInfo(path).isFile())
         throw EError(IDE, 2, path.toStdString());
     // No browser or no xdg-open: say so rather than doing nothing.
-    if (!openUrl(QUrl::fromLocalFile(path)))
+    if (!dialogs.openUrl(QUrl::fromLocalFile(path)))
         throw EError(IDE, 3, "opening the manual " + path.toStdString(),
                      "the desktop found no program to show it");
 }
@@ -284,10 +280,7 @@ void TEditorForm::AboutExecute()
 void TEditorForm::GlobalOptionsExecute()
 {
     forms.OptionsForm->exec();
-    // The connection traces as the options now say.
-    if (TSXComm* connection = session->Connection())
-        connection->SetOptions(CurrentCommOptions());
-    ApplySimRealTime();
+    controller->OptionsChanged();
 }
 
 void TEditorForm::MakeProjectExecute()
@@ -300,26 +293,27 @@ void TEditorForm::MakeProjectExecute()
         source->SetProject(std::move(options));
         source->SaveProjectFile();
     }
-    if (source->Project() && !activeProjectSource)
-        activeProjectSource = source;
-    EditorTab->UpdateImages();
+    if (source->Project() && !documents->ActiveProjectSource())
+        documents->SetActiveProjectSource(source);
+    editorTab->UpdateImages();
 }
 
 void TEditorForm::SelectProjectExecute()
 {
     CQIDESource* source = CurrentSource();
-    if (source->Project() && ConfirmEndDebug())
-        activeProjectSource = source;
-    EditorTab->UpdateImages();
+    if (source->Project() && controller->ConfirmEndDebug())
+        documents->SetActiveProjectSource(source);
+    editorTab->UpdateImages();
 }
 
 void TEditorForm::ProjectOptionsExecute()
 {
-    if (!activeProjectSource)
+    CQIDESource* project = documents->ActiveProjectSource();
+    if (!project)
         return;
-    forms.ProjectOptionsForm->SetOptions(activeProjectSource->Project());
+    forms.ProjectOptionsForm->SetOptions(project->Project());
     if (forms.ProjectOptionsForm->Execute() == QDialog::Accepted)
-        activeProjectSource->SaveProjectFile();
+        project->SaveProjectFile();
 }
 
 void TEditorForm::SaveDesktopExecute()
@@ -341,7 +335,7 @@ void TEditorForm::SaveDesktopExecute()
 
 void TEditorForm::StatusListDblClick()
 {
-    auto* item = dynamic_cast<TStatusItem*>(StatusList->currentItem());
+    auto* item = dynamic_cast<TStatusItem*>(statusList->currentItem());
     if (!item || !item->record)
         return;
     const TLineInfo& record = *item->record;
@@ -375,31 +369,29 @@ void TEditorForm::GotoLine(const TLineInfo& record)
     view->setSelection(record.endLine - 1, onLine(record.endLine - 1, record.endColumn), record.startLine - 1,
                        onLine(record.startLine - 1, record.startColumn - 1));
     view->ensureLineVisible(record.startLine - 1);
-    EditorMemo->setFocus();
+    editorMemo->setFocus();
 }
 
 void TEditorForm::EditorMemoKeyDown()
 {
     ShowPanels();
-    ClearBreakpoints();
-    RemoveCurrentLineMark();
-    sourceEdited = true;
+    controller->SourceEdited();
 }
 
 void TEditorForm::EditorContextMenu(const QPoint& position)
 {
     // A right click outside the selection moves the caret there, so the menu's actions
     // (Open Class at Cursor above all) work on the word that was clicked.
-    const long at = EditorMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
+    const long at = editorMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
                                               static_cast<unsigned long>(position.x()),
                                               static_cast<long>(position.y()));
     if (at >= 0) {
-        const long start = EditorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-        const long end = EditorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+        const long start = editorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+        const long end = editorMemo->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
         if (start == end || at < start || at > end)
-            EditorMemo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(at));
+            editorMemo->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(at));
     }
-    ContextMenu->exec(EditorMemo->viewport()->mapToGlobal(position));
+    contextMenu->exec(editorMemo->viewport()->mapToGlobal(position));
 }
 
 void TEditorForm::ShowMessageExecute()
@@ -409,28 +401,5 @@ void TEditorForm::ShowMessageExecute()
 
 void TEditorForm::ShowBoardExecute()
 {
-    AttachBoard(true);
-}
-
-void TEditorForm::AttachBoard(bool show)
-{
-    if (!forms.BoardForm)
-        return;
-    const TSXComm* connection = session->Connection();
-    const bool onSim = connection && connection->PortName() == kSimPortName;
-    forms.BoardForm->Attach(onSim ? SharedSimulatedBoard() : nullptr);
-    if (show)
-        forms.BoardForm->ShowWindow();
-}
-
-void TEditorForm::ApplySimRealTime()
-{
-    // The test mode checks programs: their waits need not take real time.
-    SharedSimulatedBoard()->SetRealTime(Options.SimRealTime && !Options.testMode);
-}
-
-void TEditorForm::AppendText(const std::string& text)
-{
-    // The terminal shows text as the module's C strings are: to the first character 0.
-    forms.MessageForm->AppendText(text.substr(0, text.find('\0')));
+    controller->AttachBoard(true);
 }

@@ -73,3 +73,10 @@ void TProgressForm::closeEvent(QCloseEvent* event)
     event->ignore();
     hide();
 }
+
+void TProgressForm::reject()
+{
+    // The dialog's own Esc would only hide it while the build went on.
+    CancelClick();
+    hide();
+}

@@ -1,6 +1,6 @@
 // TProgressForm: the small window a build shows while its worker runs: the stage, the
 // download's bar, and Cancel. It stays above the other windows, centred on its owner;
-// closing it is a cancel request too, and only hides it. UI thread only.
+// closing it (or Esc) is a cancel request too, and only hides it. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +28,9 @@ public:
     void SetStage(const QString& text);
 
     void CancelClick();
+
+    // Esc: as closing the window.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

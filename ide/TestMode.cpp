@@ -4,6 +4,7 @@
 #include "DownloadSequence.h"
 #include "EError.h"
 #include "TEditorForm.h"
+#include "TBuildController.h"
 #include "TModuleSession.h"
 #include "TSXComm.h"
 #include "tOptions.h"
@@ -16,6 +17,7 @@ TTestMode::TTestMode(TEditorForm& editor_, std::function<void()> end_) : editor(
 
 TTestMode::~TTestMode()
 {
+    editor.Controller().SetTestMode(nullptr);
     CloseOutput();
 }
 
@@ -33,42 +35,47 @@ void TTestMode::End()
         end();
 }
 
+void TTestMode::ProgramEnded(const TUncaughtException* exception)
+{
+    if (exception && output) {
+        std::fprintf(output, "Exception: %s\n", exception->className.c_str());
+        std::fflush(output);
+    }
+    End();
+}
+
 void TTestMode::RunTestMode(const QString& testClass, const QString& testClassPath)
 {
     Options.testMode = true;
-    TSessionHooks& hooks = editor.Session().hooks;
+    TBuildController& controller = editor.Controller();
     // From now on the program's end ends the application, also after a failure below
     // and for a program the user starts later.
-    hooks.testModeEnd = [this](const TUncaughtException* exception) {
-        if (exception && output) {
-            std::fprintf(output, "Exception: %s\n", exception->className.c_str());
-            std::fflush(output);
-        }
-        End();
-    };
-    hooks.testModeFailed = [this](const EError&) { End(); };
+    controller.SetTestMode(this);
     // A file left by an earlier run would read as this run's result if the start fails.
     std::remove(kOutputName);
     try {
-        editor.SetLinker(std::make_unique<CVOKLinker>(std::string(), editor.BuildOptions().link));
-        CVOKLinker& linker = *editor.Session().Linker();
-        linker.Link(testClass.toStdString(), testClassPath.toStdString());
+        const TBuildOptions options = controller.BuildOptions();
+        auto linker = std::make_unique<CVOKLinker>(std::string(), options.link);
+        linker->Link(testClass.toStdString(), testClassPath.toStdString());
+        CVOKLinker& linked = *linker;
+        controller.SetLinker(std::move(linker));
 
         output = std::fopen(kOutputName, "w+");
         if (!output)
             throw EError(IDE, 2, kOutputName);
 
-        TSXComm& comm = editor.Session().NewConnection(CurrentCommOptions());
+        controller.Session().SetConnection(
+            std::make_unique<TSXComm>(controller.Port(), &controller, SystemClock(), options.comm));
         TDownloadPlan plan;
-        plan.stackAndHeapRoom = linker.StackAndHeapRoom();
-        DownloadProgram(comm, TPortChoice{Options.DebugPort, Options.ValidPorts}, linker.ImageBytes(), plan);
-        editor.testModeRunPending = true;
+        plan.stackAndHeapRoom = linked.StackAndHeapRoom();
+        DownloadProgram(*controller.JVM(), options.ports, linked.ImageBytes(), plan);
+        controller.RunAtFirstIdle();
     } catch (const EError& error) {
         // Nothing of the failed start stays: a connection left open would be sent the
         // first idle moment's Run on a port that may be closed.
         CloseOutput();
-        editor.Session().CloseConnection();
-        editor.SetLinker(nullptr);
+        controller.Session().CloseConnection();
+        controller.SetLinker(nullptr);
         error.ReportError();
     }
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TEditorForm;
+struct TUncaughtException;
 
 class TTestMode {
 public:
@@ -29,6 +30,9 @@ public:
 
     void RunTestMode(const QString& testClass, const QString& testClassPath);
     bool OutputOpen() const { return output != nullptr; }
+    // The program ended (exception null) or threw an uncaught exception: the exception
+    // goes into the output file and the application ends.
+    void ProgramEnded(const TUncaughtException* exception);
 
 private:
     void CloseOutput();

@@ -32,11 +32,23 @@ void PutLe16(std::vector<std::uint8_t>& out, int v)
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+class SteadyClock final : public IWallClock {
+public:
+    Clock::time_point Now() override { return Clock::now(); }
+    void WaitUntil(IModuleSide& line, Clock::time_point until) override { line.WaitAttention(until); }
+};
+
 } // namespace
+
+std::shared_ptr<IWallClock> SteadyWallClock()
+{
+    return std::make_shared<SteadyClock>();
+}
 
 Firmware::Firmware(IModuleSide& line_, FirmwareOptions options_)
     : line(line_), options(std::move(options_)),
-      view(options.view ? options.view : std::make_shared<BoardView>()), machine(board, *this)
+      view(options.view ? options.view : std::make_shared<BoardView>()),
+      wallClock(options.wallClock ? options.wallClock : SteadyWallClock()), machine(board, *this)
 {
     LoadEepromFile();
     resetsSeen = line.Resets();
@@ -184,7 +196,7 @@ void Firmware::RunSlice()
 void Firmware::StartPace()
 {
     pacing = view->RealTime();
-    paceWall = Clock::now();
+    paceWall = wallClock->Now();
     paceVirtual = board.Now();
 }
 
@@ -197,9 +209,9 @@ bool Firmware::WaitForWallClock()
     // Virtual time ahead of the wall clock: the program waits for it, awake to the line
     // (a command is answered at once, and the wait goes on after it).
     const auto until = paceWall + std::chrono::microseconds(board.Now() - paceVirtual);
-    if (until <= Clock::now()) return false;
+    if (until <= wallClock->Now()) return false;
     view->Publish(board, true);
-    line.WaitAttention(until);
+    wallClock->WaitUntil(line, until);
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include "ModuleSide.h"
 #include "VirtualBoard.h"
 #include "VokMachine.h"
+#include "WallClock.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ struct FirmwareOptions {
     // Where the board is published and the pins are driven from outside, and whether
     // virtual time follows the wall clock; null: a view of the firmware's own.
     std::shared_ptr<BoardView> view;
+    // The wall clock real time follows; null: the steady clock.
+    std::shared_ptr<IWallClock> wallClock;
 };
 
 class Firmware : public IModuleIo {
@@ -100,6 +103,7 @@ private:
     IModuleSide& line;
     FirmwareOptions options;
     std::shared_ptr<BoardView> view;
+    std::shared_ptr<IWallClock> wallClock;
     VirtualBoard board;
     VokMachine machine;
     std::unique_ptr<VcdTrace> trace;   // destroyed before the board it watches
@@ -128,7 +132,7 @@ private:
 
     // Real-time pacing: wall clock and virtual time when the program last started running,
     // the virtual time moved on by the slices that were not paced.
-    IModuleSide::Clock::time_point paceWall;
+    IModuleSide::Clock::time_point paceWall;   // on wallClock
     std::uint64_t paceVirtual = 0;
     bool pacing = false;             // the last slice kept real time
     IModuleSide::Clock::time_point countsPublished{};

@@ -13,12 +13,20 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
 
 constexpr int kWaitMs = 100;
+// How often a suspended client's pump looks whether it has resumed.
+constexpr int kSuspendedPollMs = 10;
+// A turned-away client has this long to read its line and go.
+constexpr int kTurnAwayMs = 1000;
+constexpr std::size_t kMaxTurnedAway = 16;
+// What a client finds set on an unpaced line: the module's rate.
+constexpr std::uint32_t kModuleBaud = 28800;
 
 std::string Where(const std::string& host, int port)
 {
@@ -73,8 +81,8 @@ bool ReadWhatWaits(int client, Rfc2217Session& session)
 
 } // namespace
 
-Rfc2217Server::Rfc2217Server(std::shared_ptr<SimLine> module_, const std::string& host, int port)
-    : module(std::move(module_))
+Rfc2217Server::Rfc2217Server(std::shared_ptr<SimLine> module_, const std::string& host, int port, int lineBaud)
+    : module(std::move(module_)), baud(lineBaud > 0 ? static_cast<std::uint32_t>(lineBaud) : kModuleBaud)
 {
     try {
         Listen(host, port);
@@ -147,78 +155,131 @@ void Rfc2217Server::Listen(const std::string& host, int port)
 void Rfc2217Server::Serve()
 {
     std::thread pump([this] { Pump(); });
-    std::vector<pollfd> waiting(listeners.size());
+    std::vector<pollfd> waiting;
     while (!stopping) {
-        for (std::size_t i = 0; i < listeners.size(); ++i) waiting[i] = {listeners[i], POLLIN, 0};
-        if (::poll(waiting.data(), waiting.size(), kWaitMs) <= 0) continue;
-        for (const pollfd& l : waiting) {
-            if (!(l.revents & POLLIN)) continue;
-            const int client = ::accept4(l.fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            RunSession(client);
-            ::close(client);
-            break;
+        waiting.clear();
+        waiting.push_back({client, POLLIN, 0});   // -1 when none: poll passes over it
+        for (int fd : listeners) waiting.push_back({fd, POLLIN, 0});
+        const std::size_t firstTurnedAway = waiting.size();
+        for (const TurnedAway& t : turnedAway) waiting.push_back({t.fd, POLLIN, 0});
+        if (::poll(waiting.data(), waiting.size(), kWaitMs) < 0) continue;
+        if (client >= 0 && (waiting[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+            bool open = true;
+            if (n > 0) open = connection->Feed({buffer, static_cast<std::size_t>(n)});
+            else open = n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+            if (!open) EndSession();
         }
+        for (std::size_t i = 1; i < firstTurnedAway && !stopping; ++i)
+            if (waiting[i].revents & POLLIN) Admit(waiting[i].fd);
+        DrainTurnedAway(waiting, firstTurnedAway);
     }
+    if (client >= 0) EndSession();
+    for (const TurnedAway& t : turnedAway) ::close(t.fd);
+    turnedAway.clear();
     pump.join();
 }
 
-// The reader: the client's bytes to the module, until the client goes or Stop.
-void Rfc2217Server::RunSession(int client)
+// One client at a time: another one is turned away. But a client that closed its port
+// and opened it again at once (the port search does) is the same client: read to the
+// end of what the old connection holds first, and when it has gone, the newcomer is
+// the next session.
+void Rfc2217Server::Admit(int listener)
+{
+    if (client >= 0 && !ReadWhatWaits(client, *connection)) EndSession();
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (client >= 0) {
+        TurnAway(fd);
+        return;
+    }
+    char host[NI_MAXHOST], service[NI_MAXSERV];
+    std::string address;
+    if (::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV) == 0)
+        address = Where(host, std::atoi(service));
+    StartSession(fd, address);
+}
+
+void Rfc2217Server::StartSession(int fd, std::string address)
 {
     const int yes = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    Rfc2217Session connection(client, *module, stopping);
-    {
-        std::lock_guard lock(sessionMutex);
-        // What the module sent before this client came was lost on the line. (Only what
-        // waits now: a program that prints without end must not keep us here.)
-        for (std::size_t waiting = module->Available(); waiting > 0 && module->Read() >= 0; --waiting) {
-        }
-        session = &connection;
-    }
-    std::vector<pollfd> waiting(1 + listeners.size());
-    std::uint8_t buffer[4096];
-    bool open = true;
-    while (open && !stopping) {
-        waiting[0] = {client, POLLIN, 0};
-        for (std::size_t i = 0; i < listeners.size(); ++i) waiting[1 + i] = {listeners[i], POLLIN, 0};
-        if (::poll(waiting.data(), waiting.size(), kWaitMs) <= 0) continue;
-        if (waiting[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) open = connection.Feed({buffer, static_cast<std::size_t>(n)});
-            else open = n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-        for (std::size_t i = 1; open && i < waiting.size(); ++i) {
-            if (!(waiting[i].revents & POLLIN)) continue;
-            // One client at a time: another one is turned away. But a client that closed
-            // its port and opened it again at once (the port search does) is the same
-            // client: read to the end of what the old connection holds first, and when
-            // it has gone, the newcomer is the next session.
-            open = ReadWhatWaits(client, connection);
-            if (!open) break;
-            const int other = ::accept4(waiting[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (other >= 0) ::close(other);
-        }
-    }
-    connection.End();
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    client = fd;
+    clientAddress = std::move(address);
+    connection = std::make_unique<Rfc2217Session>(fd, *module, stopping, baud);
+    std::lock_guard lock(sessionMutex);
+    DropWaiting(*module);   // what the module sent before this client came was lost on the line
+    session = connection.get();
+}
+
+void Rfc2217Server::EndSession()
+{
+    connection->End();
     {
         std::lock_guard lock(sessionMutex);
         session = nullptr;
     }
+    connection.reset();
+    ::close(client);
+    client = -1;
+    clientAddress.clear();
     module->SetDtr(false);
     module->SetRts(false);
+}
+
+// A line of text says why, then the connection is closed once the newcomer has read
+// it: closing with its bytes unread would reset the connection and lose the line.
+void Rfc2217Server::TurnAway(int fd)
+{
+    const std::string line = "The simulated module is in use by " +
+                             (clientAddress.empty() ? std::string("another client") : clientAddress) + ".\r\n";
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    if (turnedAway.size() >= kMaxTurnedAway) {
+        ::close(fd);
+        return;
+    }
+    turnedAway.push_back({fd, std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnAwayMs)});
+}
+
+// Reads and drops what the turned-away send until they close, for a second at most.
+void Rfc2217Server::DrainTurnedAway(const std::vector<pollfd>& waiting, std::size_t first)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<TurnedAway> left;
+    for (std::size_t i = 0; i < turnedAway.size(); ++i) {
+        const TurnedAway& t = turnedAway[i];
+        bool done = now >= t.until;
+        if (!done && first + i < waiting.size() && (waiting[first + i].revents & (POLLIN | POLLHUP | POLLERR))) {
+            std::uint8_t buffer[1024];
+            const ssize_t n = ::recv(t.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            done = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        if (done) ::close(t.fd);
+        else left.push_back(t);
+    }
+    turnedAway = std::move(left);
 }
 
 // The module's bytes to the client as they come, or nowhere while none is connected.
 void Rfc2217Server::Pump()
 {
-    std::vector<std::uint8_t> bytes;
     while (!stopping) {
-        module->WaitReadable(std::chrono::milliseconds(kWaitMs));
-        std::lock_guard lock(sessionMutex);
-        bytes.clear();
-        for (int b; bytes.size() < 4096 && (b = module->Read()) >= 0;) bytes.push_back(static_cast<std::uint8_t>(b));
-        if (session) session->Forward(bytes);
+        bool suspended = false;
+        {
+            std::lock_guard lock(sessionMutex);
+            if (session) {
+                suspended = !session->Pump();
+            } else {
+                for (int n = 0; n < 4096 && module->Read() >= 0; ++n) {
+                }
+            }
+        }
+        if (suspended) std::this_thread::sleep_for(std::chrono::milliseconds(kSuspendedPollMs));
+        else module->WaitReadable(std::chrono::milliseconds(kWaitMs));
     }
 }

@@ -34,6 +34,14 @@ public:
     virtual bool Dsr() = 0;
 };
 
+// Drops the bytes waiting for the PC now, as a line without a listener loses them. Only
+// those: a program that sends without end must not keep the caller here.
+inline void DropWaiting(SimLine& line)
+{
+    for (std::size_t waiting = line.Available(); waiting > 0 && line.Read() >= 0; --waiting) {
+    }
+}
+
 // The process's simulated module, behind the port name "sim": made on first use and kept
 // until the process ends, so its EEPROM (the stored program) survives closing and
 // reopening the port, as a real module's does.

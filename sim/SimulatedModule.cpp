@@ -37,6 +37,7 @@ public:
         FirmwareOptions firmwareOptions;
         firmwareOptions.eepromFile = options.eepromFile;
         firmwareOptions.view = options.view ? options.view : std::make_shared<BoardView>(options.realTime);
+        firmwareOptions.wallClock = options.wallClock;
         firmware = std::make_unique<Firmware>(*this, firmwareOptions);
         thread = std::thread([this] { firmware->Main(); });
     }

@@ -19,6 +19,7 @@
 #include <string>
 
 class BoardView;
+class IWallClock;
 
 struct SimulatedModuleOptions {
     std::string eepromFile;   // empty: the EEPROM lives in memory only
@@ -30,6 +31,7 @@ struct SimulatedModuleOptions {
     // sends nothing more until the module answers, so the start-up's wait for a debug
     // request ends at once.
     bool pcInProcess = false;
+    std::shared_ptr<IWallClock> wallClock;   // what real time follows; null: the steady clock
 };
 
 std::shared_ptr<SimLine> MakeSimulatedModule(const SimulatedModuleOptions& options = {});

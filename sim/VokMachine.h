@@ -50,8 +50,10 @@
 #include <vector>
 
 // The dispatch loop is also built for processors that load and store big-endian words
-// in one instruction (movbe); the loader picks the clone the processor can run.
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11 && defined(__x86_64__) && defined(__linux__)
+// in one instruction (movbe); the loader picks the clone the processor can run. Not
+// under ThreadSanitizer: the loader runs the picking code before the sanitizer is ready.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 11 && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VOK_LOOP_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VOK_LOOP_CLONES

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BrelkProcess.h"
 #include "NonRegularFiles.h"
 
 #include <sys/stat.h>
@@ -18,28 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = BrelkResult;
 
 // Runs brelk with the arguments (a shell's words), in `folder` when one is given.
 Result Brelk(const std::string& args, const fs::path& folder = {})
 {
-    fs::path err = fs::temp_directory_path() / ("brelk-err-" + std::to_string(::getpid()));
-    std::string command = std::string(BRELK) + " " + args + " 2>" + err.string();
-    if (!folder.empty()) command = "cd '" + folder.string() + "' && " + command;
-    Result r{};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream e(err);
-    r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    fs::remove(err);
-    return r;
+    return RunBrelk(args, "", folder);
 }
 
 class BrelkLink : public ::testing::Test {

@@ -1,5 +1,7 @@
 // brelk sim as a user runs it: where it listens, what it says about the address, and
 // that a signal ends it whatever its client does.
+#include "BrelkProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,89 +23,22 @@ using namespace std::chrono_literals;
 namespace {
 
 // brelk sim as a child process with its output and error lines.
-class SimProcess {
+class SimProcess : public BrelkChild {
 public:
-    explicit SimProcess(const std::vector<std::string>& args)
-    {
-        int out[2], err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(BRELK), const_cast<char*>("sim")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(BRELK, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        outFd = out[0];
-        errFd = err[0];
-    }
-    ~SimProcess()
-    {
-        if (pid > 0 && !Exited(0ms)) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (outFd >= 0) ::close(outFd);
-        if (errFd >= 0) ::close(errFd);
-    }
-
-    // The first line on stdout ("Serving ... at rfc2217://HOST:PORT"), or what came
-    // before it ended.
-    std::string OutputLine() { return Line(outFd); }
-    std::string ErrorLine() { return Line(errFd); }
-    // Everything else it wrote on stderr; once it has ended.
-    std::string ErrorRest()
-    {
-        std::string rest;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(errFd, buffer, sizeof buffer)) > 0) rest.append(buffer, static_cast<std::size_t>(n));
-        return rest;
-    }
+    explicit SimProcess(const std::vector<std::string>& args) : BrelkChild(WithSim(args)) {}
     int Port()
     {
         const std::string line = OutputLine();
         const std::size_t colon = line.rfind(':');
         return colon == std::string::npos ? -1 : std::atoi(line.c_str() + colon + 1);
     }
-    void Signal(int signal) { ::kill(pid, signal); }
-    // Waits up to the time for the process to end; its exit status is then in status.
-    bool Exited(std::chrono::milliseconds within)
-    {
-        const auto end = std::chrono::steady_clock::now() + within;
-        do {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
-    }
-    int status = 0;
 
 private:
-    static std::string Line(int fd)
+    static std::vector<std::string> WithSim(std::vector<std::string> args)
     {
-        std::string line;
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) != 1) continue;
-            char c;
-            if (::read(fd, &c, 1) != 1 || c == '\n') break;
-            line += c;
-        }
-        return line;
+        args.insert(args.begin(), "sim");
+        return args;
     }
-
-    pid_t pid = -1;
-    int outFd = -1, errFd = -1;
 };
 
 int ConnectTo(int family, const char* address, int port, int receiveBuffer = 0)
@@ -247,4 +182,12 @@ TEST(BrelkSimCommand, RefusesListenArgumentsItCannotRead)
         ASSERT_TRUE(sim.Exited(10s));
         EXPECT_EQ(WEXITSTATUS(sim.status), 2);
     }
+}
+
+TEST(BrelkSimCommand, ServesOnAPtyOrOverTheNetworkNotBoth)
+{
+    SimProcess sim({"--pty", "--listen", "127.0.0.1:0"});
+    EXPECT_NE(sim.ErrorLine().find("--pty and --listen"), std::string::npos);
+    ASSERT_TRUE(sim.Exited(10s));
+    EXPECT_EQ(WEXITSTATUS(sim.status), 2);
 }

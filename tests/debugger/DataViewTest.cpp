@@ -23,49 +23,13 @@ TDebugLine* Child(const TDebugLine& line, const std::string& key)
     return nullptr;
 }
 
-// Frames stopped in b (main -> a -> b): this at 0x6000, arr at 0x6100, str at 0x6200.
-class DataView : public ::testing::Test {
+class DataView : public ::testing::Test, protected StoppedInFrames {
 protected:
-    DataView() : program("Frames"), kBase(program.linker.StackBase())
-    {
-        module.Word(0x6000, program.ClassOffset("Frames"));
-        module.Word(0x6002, 7);   // x
-        module.Array(0x6100, 2, {10, 0xFFFF}, 2);
-        module.Word(0x6200, program.ClassOffset("java/lang/String"));
-        module.Word(0x6202, 1);        // length
-        module.Word(0x6204, 0x6300);   // value
-        module.Array(0x6300, 1, {'s'}, 1);
-        Stack(3);
-    }
-    // b's argument m (and its last local) hold m, its arr the array at array; main's i
-    // holds i.
-    void Stack(int m, int mainRecord = -1, int array = 0x6100, int i = 1)
-    {
-        StackBuilder b(kBase);
-        b.Frame(mainRecord < 0 ? program.Record("Frames", "main") : mainRecord, Locals("main", {i, 0x6000}))
-            .Frame(program.Record("Frames", "a"), Locals("a", {0x6000, 1, 2}), MainReturn())
-            .Frame(program.Record("Frames", "b"), Locals("b", {0x6000, m, 65, 'c', 1, array, 0x6200, m}),
-                   program.ImagePc("Frames", "a", program.EndPc("Frames", "a")));
-        module.stack = b.Answer();
-    }
-    int MainReturn() { return program.ImagePc("Frames", "main", program.EndPc("Frames", "main")); }
-    std::vector<int> Locals(const std::string& method, std::vector<int> values)
-    {
-        values.resize(static_cast<std::size_t>(program.Class("Frames").MaxLocals(program.Method("Frames", method))));
-        return values;
-    }
-    void Connect()
-    {
-        module.Word(32768 - 2 * program.linker.StaticFieldCount() - 1, 0);
-        view.SetModule(&module, &program.linker, options);
-    }
-    void Refresh() { view.Refresh(program.EndPc("Frames", "b")); }
+    void Connect() { StoppedInFrames::Connect(view, options); }
+    void Refresh() { view.Refresh(JavaPc()); }
 
     TDebugOptions options;
     RecordingSink sink;
-    LinkedProgram program;
-    const int kBase;   // where the module's stack begins
-    ByteModule module;
     TDataView view;
 };
 

@@ -6,6 +6,7 @@
 #include "CVOKLinker.h"
 #include "IModuleLink.h"
 #include "MarkedLine.h"
+#include "TDataView.h"
 #include "TSXComm.h"
 #include "TestSupport.h"
 
@@ -16,11 +17,6 @@
 inline const std::string kProgramsDir = DEBUGGER_PROGRAMS_DIR;
 inline const std::string kLibDir = DEBUGGER_LIB_DIR;
 
-inline int MarkedLine(const std::string& program, const std::string& mark)
-{
-    return MarkedLineOf(kProgramsDir + "/" + program + ".java", mark);
-}
-
 // A module that is 64 KB of bytes; every read is noted.
 class ByteModule : public IModuleLink {
 public:
@@ -28,7 +24,7 @@ public:
     void ReadMemory(int address, int length, int& pointer, std::uint8_t* destination) override
     {
         reads.emplace_back(address, length);
-        if (failMemory)
+        if (failMemory || (failAt >= address && failAt < address + length))
             throw EError(IDE, 22);
         for (int i = 0; i < length; ++i)
             destination[i] = memory.at(static_cast<std::size_t>(address + i));
@@ -72,6 +68,7 @@ public:
     TStackAnswer stack;
     bool running = false;
     bool failMemory = false;
+    int failAt = -1;   // a read that reaches this address fails
     bool failStack = false;
     std::vector<std::pair<int, int>> reads;
 };
@@ -174,3 +171,48 @@ inline std::vector<std::string> FramesStackText(const std::vector<std::string>& 
     return text;
 }
 
+// A module of bytes stopped in Frames.b (main -> a -> b): this at 0x6000, arr at 0x6100,
+// str at 0x6200 (its chars at 0x6300).
+class StoppedInFrames {
+public:
+    StoppedInFrames() : program("Frames"), kBase(program.linker.StackBase())
+    {
+        module.Word(0x6000, program.ClassOffset("Frames"));
+        module.Word(0x6002, 7);   // x
+        module.Array(0x6100, 2, {10, 0xFFFF}, 2);
+        module.Word(0x6200, program.ClassOffset("java/lang/String"));
+        module.Word(0x6202, 1);        // length
+        module.Word(0x6204, 0x6300);   // value
+        module.Array(0x6300, 1, {'s'}, 1);
+        Stack(3);
+    }
+    // b's argument m (and its last local) hold m, its arr the array at array; main's i
+    // holds i.
+    void Stack(int m, int mainRecord = -1, int array = 0x6100, int i = 1)
+    {
+        StackBuilder b(kBase);
+        b.Frame(mainRecord < 0 ? program.Record("Frames", "main") : mainRecord, Locals("main", {i, 0x6000}))
+            .Frame(program.Record("Frames", "a"), Locals("a", {0x6000, 1, 2}), MainReturn())
+            .Frame(program.Record("Frames", "b"), Locals("b", {0x6000, m, 65, 'c', 1, array, 0x6200, m}),
+                   program.ImagePc("Frames", "a", program.EndPc("Frames", "a")));
+        module.stack = b.Answer();
+    }
+    int MainReturn() { return program.ImagePc("Frames", "main", program.EndPc("Frames", "main")); }
+    std::vector<int> Locals(const std::string& method, std::vector<int> values)
+    {
+        values.resize(static_cast<std::size_t>(program.Class("Frames").MaxLocals(program.Method("Frames", method))));
+        return values;
+    }
+    // The view on this module (its statics zero).
+    void Connect(TDataView& view, const TDebugOptions& options = {})
+    {
+        module.Word(32768 - 2 * program.linker.StaticFieldCount() - 1, 0);
+        view.SetModule(&module, &program.linker, options);
+    }
+    // b's Java pc: every local of b in range.
+    int JavaPc() { return program.EndPc("Frames", "b"); }
+
+    LinkedProgram program;
+    const int kBase;   // where the module's stack begins
+    ByteModule module;
+};

@@ -29,11 +29,6 @@ inline std::string SourceOf(const std::string& program)
     return kProgramsDir + "/" + program + ".java";
 }
 
-inline int MarkedLine(const std::string& program, const std::string& mark)
-{
-    return MarkedLineOf(SourceOf(program), mark);
-}
-
 using TMark = std::pair<std::string, int>;   // file, line
 
 class FakeWindow : public IDebugSessionOwner, public ITSXCommHost {

@@ -22,57 +22,27 @@
 namespace {
 
 // brelk sim as a child process, stopped with SIGTERM when the test is done.
-class SimProcess {
+class SimProcess : public BrelkChild {
 public:
     // baud: the line's pace, empty for an unpaced line.
-    explicit SimProcess(const char* baud = nullptr)
+    explicit SimProcess(const char* baud = nullptr) : BrelkChild(Arguments(baud))
     {
-        int out[2];
-        if (::pipe(out) != 0)
-            return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            if (baud)
-                ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", "--baud", baud, static_cast<char*>(nullptr));
-            else
-                ::execl(BRELK, BRELK, "sim", "--listen", "127.0.0.1:0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
         // "Serving a simulated module at rfc2217://127.0.0.1:PORT"
-        std::string line;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) != 1)
-                continue;
-            char c;
-            if (::read(out[0], &c, 1) != 1)
-                break;
-            line += c;
-        }
-        ::close(out[0]);
+        const std::string line = OutputLine();
         const std::size_t at = line.find("rfc2217://");
         if (at != std::string::npos)
-            name = line.substr(at, line.find('\n') - at);
-    }
-    ~SimProcess() { Stop(); }
-    void Stop()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
+            name = line.substr(at);
     }
     std::string name;
 
 private:
-    pid_t pid = -1;
+    static std::vector<std::string> Arguments(const char* baud)
+    {
+        std::vector<std::string> args{"sim", "--listen", "127.0.0.1:0"};
+        if (baud)
+            args.insert(args.end(), {"--baud", baud});
+        return args;
+    }
 };
 
 using Result = BrelkResult;
@@ -139,35 +109,12 @@ TEST(BrelkSim, ARunEndsWhenTheServedModuleGoesAway)
 {
     SimProcess sim;
     ASSERT_FALSE(sim.name.empty()) << "brelk sim did not say where it listens";
-    const std::string err = std::filesystem::temp_directory_path() / ("brelk-gone-" + std::to_string(::getpid()));
-    const pid_t run = ::fork();
-    if (run == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(null, STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        const std::string classPath = std::string(PROJECTS) + "/Echo";
-        ::execl(BRELK, BRELK, "run", "Echo", "--classpath", classPath.c_str(), "--port", sim.name.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(run, 0);
+    BrelkChild run({"run", "Echo", "--classpath", std::string(PROJECTS) + "/Echo", "--port", sim.name});
     std::this_thread::sleep_for(std::chrono::seconds(2));   // downloaded and waiting for input
     sim.Stop();
-    int status = -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (::waitpid(run, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (::waitpid(run, &status, WNOHANG) == 0) {
-        ::kill(run, SIGKILL);
-        ::waitpid(run, &status, 0);
-        FAIL() << "brelk run is still waiting after its module went away";
-    }
-    std::ifstream e(err);
-    const std::string text((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(err);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << text;
+    ASSERT_TRUE(run.Exited(std::chrono::seconds(15))) << "brelk run is still waiting after its module went away";
+    const std::string text = run.ErrorRest();
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << text;
     EXPECT_NE(text.find("IDE-0008"), std::string::npos) << text;
 }
 

@@ -32,11 +32,6 @@ const std::string kLibDir = DEVICE_LIB_DIR;
 const std::string kProjectsDir = DEVICE_PROJECTS_DIR;
 constexpr const char* kPrivatePort = "private";
 
-int MarkedLine(const std::string& program, const std::string& mark)
-{
-    return MarkedLineOf(kProgramsDir + "/" + program + ".java", mark);
-}
-
 enum class Transport { Sim, Rfc2217, PacedSim, PacedRfc2217 };
 
 bool Paced(Transport t)

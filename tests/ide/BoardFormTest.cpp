@@ -258,7 +258,7 @@ TEST_F(BoardWindow, TheSimulatedModuleKeepsRealTimeAsTheOptionsSayExceptInTestMo
     for (const Case& c : cases) {
         Options.SimRealTime = c.option;
         Options.testMode = c.testMode;
-        TEditorForm::ApplySimRealTime();
+        TBuildController::ApplySimRealTime();
         EXPECT_EQ(SharedSimulatedBoard()->RealTime(), c.realTime) << c.option << c.testMode;
     }
     Options.testMode = false;

@@ -48,6 +48,6 @@ protected:
         return path;
     }
     QString Terminal() const { return forms.MessageForm->Text(); }
-    bool Building() const { return editor->WorkerRunning(); }
+    bool Building() const { return editor->Controller().WorkerRunning(); }
 };
 

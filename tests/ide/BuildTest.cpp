@@ -12,6 +12,8 @@
 #include "TProgressForm.h"
 #include "TSXComm.h"
 
+#include <QKeyEvent>
+
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -39,7 +41,7 @@ TEST_F(BuildTest, ProgramShowsTheProgramsTextAndReportsMemoryAndPort)
     EXPECT_FALSE(forms.ProgressForm->isVisible());
     EXPECT_TRUE(forms.MessageForm->isVisible());
     EXPECT_TRUE(editor->ConnectionExists()) << "the connection stays for the program's text";
-    EXPECT_FALSE(editor->DebugSessionActive());
+    EXPECT_FALSE(editor->Controller().DebugSessionActive());
     const QStringList lines = StatusLines();
     EXPECT_TRUE(lines.filter(QRegularExpression("^Hello.vok: \\d+ bytes, [0-9.]+% of the module's 32768 bytes$")).size() == 1)
         << lines.join("\n").toStdString();
@@ -67,24 +69,52 @@ TEST_F(BuildTest, EchoAnswersTypedLines)
     ASSERT_TRUE(Until([&] { return Terminal().contains("Bye."); })) << Terminal().toStdString();
 }
 
+// Cancel, Esc and closing the progress window each stop the download.
 TEST_F(BuildTest, CancelDuringAPacedDownloadLeavesNoConnection)
 {
+    struct Case {
+        const char* name;
+        std::function<void(TProgressForm&)> cancel;
+    };
+    const Case cases[] = {
+        {"Cancel", [](TProgressForm& form) { form.Cancel->click(); }},
+        {"Esc",
+         [](TProgressForm& form) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&form, &press);
+         }},
+        {"closing the window", [](TProgressForm& form) { form.close(); }},
+    };
     SimulatedModuleOptions paced;
     paced.baud = ModuleProtocol::kLineSpeed;
     ServedModule module(MakeSimulatedModule(paced));
     Options.DebugPort = module.Name();
     ShowExample("Shapes");
-    Trigger("Program");
-    ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressText->text() == "Downloading Program"; }));
-    ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressBar->value() > 0; }));
-    EXPECT_GT(forms.ProgressForm->ProgressBar->maximum(), 20) << "the bar counts 16-byte blocks";
-    forms.ProgressForm->Cancel->click();
-    ASSERT_TRUE(Until([&] { return !Building(); }));
-    EXPECT_TRUE(StatusLines().contains("[ Error IDE-0045] Action terminated by user.")) << StatusLines().join("\n").toStdString();
-    EXPECT_FALSE(editor->ConnectionExists());
-    EXPECT_EQ(editor->Session().Linker(), nullptr);
-    EXPECT_FALSE(forms.ProgressForm->isVisible());
-    EXPECT_TRUE(editor->Session().ReceiveAttached());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->ClearStatus();
+        Trigger("Program");
+        ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressText->text() == "Downloading Program"; }));
+        ASSERT_TRUE(Until([&] { return forms.ProgressForm->ProgressBar->value() > 0; }));
+        EXPECT_GT(forms.ProgressForm->ProgressBar->maximum(), 20) << "the bar counts 16-byte blocks";
+        c.cancel(*forms.ProgressForm);
+        ASSERT_TRUE(Until([&] { return !Building(); }));
+        EXPECT_TRUE(StatusLines().contains("[ Error IDE-0045] Action terminated by user.")) << StatusLines().join("\n").toStdString();
+        EXPECT_FALSE(editor->ConnectionExists());
+        EXPECT_EQ(editor->Controller().Session().Linker(), nullptr);
+        EXPECT_FALSE(forms.ProgressForm->isVisible());
+        EXPECT_TRUE(editor->Controller().Session().ReceiveAttached());
+    }
+}
+
+// Once a build used the alternative native table, every later build of the window does.
+TEST_F(BuildTest, TheAlternativeNativeTableStaysOnceChosen)
+{
+    EXPECT_FALSE(editor->Controller().BuildOptions().link.debugLMNative);
+    Options.debugLMNative = true;
+    EXPECT_TRUE(editor->Controller().BuildOptions().link.debugLMNative);
+    Options.debugLMNative = false;
+    EXPECT_TRUE(editor->Controller().BuildOptions().link.debugLMNative);
 }
 
 TEST_F(BuildTest, FailuresLeaveTheWindowIdleWithTheReport)
@@ -112,7 +142,7 @@ TEST_F(BuildTest, FailuresLeaveTheWindowIdleWithTheReport)
         ASSERT_TRUE(Until([&] { return !Building(); }));
         EXPECT_TRUE(StatusLines().contains(c.line)) << StatusLines().join("\n").toStdString();
         EXPECT_FALSE(editor->ConnectionExists());
-        EXPECT_EQ(editor->Session().Linker(), nullptr);
+        EXPECT_EQ(editor->Controller().Session().Linker(), nullptr);
         EXPECT_FALSE(forms.ProgressForm->isVisible());
         EXPECT_TRUE(editor->Action("Program")->isEnabled());
     }
@@ -123,12 +153,12 @@ TEST_F(BuildTest, ACompileErrorLeavesTheRunningProgramAlone)
     ShowExample("Echo");
     Trigger("Program");
     ASSERT_TRUE(Until([&] { return Terminal().contains("an empty line stops"); }));
-    TSXComm* running = editor->JVM();
+    TSXComm* running = editor->Controller().JVM();
     ASSERT_NE(running, nullptr);
     Type("}");   // unbalanced: the compile fails
     Trigger("Program");
     EXPECT_FALSE(Building());
-    EXPECT_EQ(editor->JVM(), running);
+    EXPECT_EQ(editor->Controller().JVM(), running);
     EXPECT_FALSE(StatusLines().filter("[Java Error]").isEmpty());
 }
 
@@ -138,14 +168,14 @@ TEST_F(BuildTest, LinkShowsTheMemoryReportWithoutAConnection)
     Trigger("Link");
     EXPECT_FALSE(Building());
     EXPECT_FALSE(editor->ConnectionExists());
-    ASSERT_NE(editor->Session().Linker(), nullptr);
+    ASSERT_NE(editor->Controller().Session().Linker(), nullptr);
     EXPECT_EQ(StatusLines().filter(QRegularExpression("^Hello.vok: \\d+ bytes")).size(), 1) << StatusLines().join("\n").toStdString();
     EXPECT_TRUE(StatusLines().filter("Corvane found").isEmpty());
 
     // A class without a main method: the linker's error, no linker kept.
     editor->ShowFile(WriteFile("NoMain.java", "public class NoMain { static int f() { return 1; } }\n"));
     Trigger("Link");
-    EXPECT_EQ(editor->Session().Linker(), nullptr);
+    EXPECT_EQ(editor->Controller().Session().Linker(), nullptr);
     EXPECT_TRUE(StatusLines().contains("[ Error LNK-0002] No suitable 'main' method found.")) << StatusLines().join("\n").toStdString();
 }
 

@@ -38,14 +38,14 @@ TEST_F(CompileTest, ErrorsAreListedWithTheirRangeAndADoubleClickSelectsIt)
     ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "[Java Error] Broken.java(3): Error: Type mismatch: cannot convert from int to String");
     EXPECT_EQ(lines[1], "[Java Error] Broken.java(4): Error: Foo cannot be resolved to a type");
-    EXPECT_EQ(editor->StatusList->currentRow(), 0);
+    EXPECT_EQ(editor->StatusList()->currentRow(), 0);
     EXPECT_NE(StatusBarText(), "Compile Successful");
 
     // Jump from another file's tab to "Foo".
     editor->ShowFile(WriteFile("Other.java", "class Other {}\n"));
-    QListWidgetItem* item = editor->StatusList->item(1);
-    editor->StatusList->setCurrentItem(item);
-    emit editor->StatusList->itemDoubleClicked(item);
+    QListWidgetItem* item = editor->StatusList()->item(1);
+    editor->StatusList()->setCurrentItem(item);
+    emit editor->StatusList()->itemDoubleClicked(item);
     QApplication::processEvents();
     EXPECT_EQ(QFileInfo(Current()->FullPath()), QFileInfo(path));
     EXPECT_EQ(View()->selectedText(), "Foo");
@@ -69,7 +69,7 @@ TEST_F(CompileTest, ACompilerThatNeverEndsIsReportedAtTheLimit)
     const QString compiler = WriteFile("slowc", "#!/bin/sh\nexec sleep 300\n");
     QFile::setPermissions(compiler, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Options.CompilerPath = compiler.toStdString();
-    editor->compileTimeLimit = 300ms;
+    editor->Controller().SetCompileTimeLimit(300ms);
     editor->ShowFile(WriteFile("Fine.java", "public class Fine {}\n"));
     Trigger("CompileFile");
     const QStringList lines = StatusLines();
@@ -115,7 +115,7 @@ TEST_F(CompileTest, FromAWorkerThreadTheWindowChangesOnTheUiThreadAndErrorsReach
     EXPECT_FALSE(error.has_value());
     ASSERT_EQ(StatusLines().size(), 1);
     EXPECT_TRUE(StatusLines()[0].startsWith("[Java Error] Broken.java(1): Error: Type mismatch"));
-    EXPECT_EQ(editor->StatusList->currentRow(), 0);
+    EXPECT_EQ(editor->StatusList()->currentRow(), 0);
 
     // A modified untitled tab whose name is refused stops the compile on the worker.
     Trigger("NewFile");

@@ -8,6 +8,7 @@
 #include "TDataViewForm.h"
 #include "TDebugLine.h"
 #include "TDebugSession.h"
+#include "TDocumentSet.h"
 #include "TModuleSession.h"
 
 #include <QKeyEvent>
@@ -24,10 +25,12 @@ protected:
         BuildFixture::SetUp();
         for (const char* name : {"Debugee", "Point", "Thrower", "Spinner"})
             WriteFile(QString(name) + ".java", ReadFile(QString(IDE_PROGRAMS_DIR) + "/" + name + ".java"));
-        editor->askQuestion = [this](QWidget*, const QString& text) {
-            questions << text;
-            return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
-        };
+        ChangeDialogs([this](TUserDialogs& d) {
+            d.askQuestion = [this](QWidget*, const QString& text) {
+                questions << text;
+                return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
+            };
+        });
     }
     QString Source(const QString& name) const { return QDir(temp.path() + "/src").canonicalPath() + "/" + name + ".java"; }
 
@@ -42,9 +45,19 @@ protected:
     // The file and 1-based line that show the current-line mark.
     std::pair<QString, int> CurrentLine() const
     {
-        const CQIDESource* holder = editor->currentLineHolder;
-        return holder ? std::pair{QFileInfo(holder->FullPath()).fileName(), holder->CurrentLine()}
-                      : std::pair{QString(), 0};
+        const auto& at = editor->Controller().Debugger().CurrentLine();
+        const CQIDESource* holder = at ? editor->Documents().OpenSourceAt(at->path) : nullptr;
+        return holder && holder->LineMarked(at->line, "CurrentLine")
+                   ? std::pair{QFileInfo(holder->FullPath()).fileName(), holder->CurrentLine()}
+                   : std::pair{QString(), 0};
+    }
+    // Program on a program, until its build has ended.
+    void Program(const QString& name)
+    {
+        editor->ShowFile(Source(name));
+        Trigger("Program");
+        ASSERT_TRUE(Until([&] { return !Building(); }));
+        ASSERT_EQ(editor->DebugState(), TDebugState::Programmed) << StatusLines().join("\n").toStdString();
     }
     void MoveCaretTo(int line) { View()->setCursorPosition(line - 1, 0); }
     void WaitStopped()
@@ -70,6 +83,87 @@ protected:
         return nullptr;
     }
 };
+
+// The action-update rule in each state of the session: on a program that never ends
+// (Spinner), idle, stopped in a session, running, and programmed (a connection only).
+TEST_F(DebugTest, ActionUpdateTable)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+        QStringList enabled, disabled;
+    };
+    const Case cases[] = {
+        {"idle", [] {}, {"ShowMessage", "SaveFileAs", "OpenHelp", "Link", "Program", "Debug", "ResumeDebug"},
+         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
+          // no linked program: nothing to put a breakpoint in
+          "ToggleBreakpoint"}},
+        {"stopped in a session", [this] { StartDebugging("Spinner"); },
+         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
+        {"running in a session", [this] { StartDebugging("Spinner"); Trigger("Run"); }, {"Stop", "Reset", "ShowDebugger"},
+         {"Run", "StepInto", "StepOver", "JogInto"}},
+        {"connection only", [this] { Program("Spinner"); }, {"ExitDebugger"}, {"Run", "Reset", "ShowDebugger"}},
+    };
+    editor->ShowFile(Source("Spinner"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->EndDebug();
+        c.enter();
+        editor->ActionListUpdate();
+        for (const QString& name : c.enabled)
+            EXPECT_TRUE(editor->Action(name)->isEnabled()) << name.toStdString();
+        for (const QString& name : c.disabled)
+            EXPECT_FALSE(editor->Action(name)->isEnabled()) << name.toStdString();
+    }
+}
+
+TEST_F(DebugTest, SharedKeysGoToTheActionOfTheState)
+{
+    // F9 is Compile and Run, F8 Stop and Step Over: each key does what the state means,
+    // and the menus show it on that action only.
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+        const char* f9;
+        const char* f8;   // nullptr: no action
+    };
+    const Case cases[] = {
+        {"idle", [] {}, "CompileFile", nullptr},
+        {"stopped", [this] { StartDebugging("Spinner"); }, "Run", "StepOver"},
+        {"running", [this] { StartDebugging("Spinner"); Trigger("Run"); }, "CompileFile", "Stop"},
+    };
+    QStringList triggered;
+    for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
+        QObject::connect(editor->Action(name), &QAction::triggered, [&triggered, name] { triggered << name; });
+    editor->ShowFile(Source("Spinner"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, expected] : {std::pair{Qt::Key_F9, c.f9}, std::pair{Qt::Key_F8, c.f8}}) {
+            // Each key acts: the state is entered afresh for each.
+            editor->EndDebug();
+            c.enter();
+            editor->ActionListUpdate();
+            // The keys go to the editor, not to the Debugger window the session showed.
+            editor->activateWindow();
+            ASSERT_TRUE(Until([&] { return QApplication::activeWindow() == editor.get(); }));
+            View()->setFocus();
+            const QKeySequence sequence(key);
+            QStringList holders;
+            for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
+                if (editor->Action(name)->shortcut() == sequence)
+                    holders << name;
+            EXPECT_EQ(holders, expected ? QStringList{expected} : QStringList{}) << sequence.toString().toStdString();
+            triggered.clear();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(View(), &press);
+            QApplication::sendEvent(View(), &release);
+            if (expected) {
+                EXPECT_EQ(triggered, QStringList{expected});
+            }
+        }
+    }
+}
 
 TEST_F(DebugTest, StepsBreakpointsAndTheDebuggerWindow)
 {

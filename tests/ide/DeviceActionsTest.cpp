@@ -18,10 +18,12 @@ protected:
         IdeFixture::SetUp();
         // Only the simulated module or nothing: never a port of this machine.
         Options.DebugPort.clear();
-        editor->inform = [this](QWidget*, const QString& text) {
-            told << text;
-            connectedWhileTold = editor->ConnectionExists();
-        };
+        ChangeDialogs([this](TUserDialogs& d) {
+            d.inform = [this](QWidget*, const QString& text) {
+                told << text;
+                connectedWhileTold = editor->ConnectionExists();
+            };
+        });
     }
     QStringList told;
     bool connectedWhileTold = false;
@@ -42,7 +44,7 @@ TEST_F(DeviceActions, TestConnectionFindsTheSimulatedModuleOrSaysSo)
         SCOPED_TRACE(c.told.toStdString());
         told.clear();
         Options.ValidPorts = c.known;
-        editor->StatusList->addItem("an old line");
+        editor->StatusList()->addItem("an old line");
         Trigger("TestCon");
         EXPECT_EQ(told, QStringList{c.told});
         EXPECT_TRUE(connectedWhileTold);

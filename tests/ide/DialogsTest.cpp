@@ -35,20 +35,20 @@ TEST_F(DialogsTest, StatusLinesSelectTheNewestAndOpenThePanel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved);
         editor->ClearStatus();
-        editor->savedStatusHeight = c.saved;
+        editor->SetSavedStatusHeight(c.saved);
         editor->SetStatusPanelHeight(c.panel);
         StatusMessage("one");
         StatusMessage("two\n\n");
         EXPECT_EQ(editor->StatusPanelHeight(), c.expected);
         EXPECT_EQ(StatusLines(), (QStringList{"one", "two\n"}));
-        EXPECT_EQ(editor->StatusList->currentRow(), 1);
+        EXPECT_EQ(editor->StatusList()->currentRow(), 1);
     }
     // Clearing remembers a panel of 20 pixels or more.
     editor->SetStatusPanelHeight(120);
     editor->ClearStatus();
-    EXPECT_EQ(editor->savedStatusHeight, 120);
+    EXPECT_EQ(editor->SavedStatusHeight(), 120);
     EXPECT_EQ(editor->StatusPanelHeight(), 0);
-    EXPECT_EQ(editor->StatusList->count(), 0);
+    EXPECT_EQ(editor->StatusList()->count(), 0);
 }
 
 TEST_F(DialogsTest, ALineFromAnotherThreadArrivesOnTheUiThread)
@@ -56,7 +56,7 @@ TEST_F(DialogsTest, ALineFromAnotherThreadArrivesOnTheUiThread)
     editor->ClearStatus();
     std::thread worker([] { StatusMessage("from the worker"); });
     worker.join();
-    EXPECT_EQ(editor->StatusList->count(), 0);   // not yet: it waits for the UI thread
+    EXPECT_EQ(editor->StatusList()->count(), 0);   // not yet: it waits for the UI thread
     QApplication::processEvents();
     EXPECT_EQ(StatusLines(), QStringList{"from the worker"});
 }
@@ -69,20 +69,20 @@ TEST_F(DialogsTest, DoubleClickingAnErrorShowsTheCatalogueEntry)
     EXPECT_EQ(StatusLines(), (QStringList{"[ Error IDE-0002] Unable to open file `a.txt'.",
                                           "[Error IDE-0028] Unhandled exception in JVM: x"}));
     QStringList shown;
-    editor->StatusList->setCurrentRow(0);
+    editor->StatusList()->setCurrentRow(0);
     OnNextModal([&shown](QWidget* modal) {
         auto* window = static_cast<TErrorWindow*>(modal);
         shown << window->windowTitle() << window->ShortMessage->toPlainText()
               << window->ProblemMessage->toPlainText() << window->SolutionMessage->toPlainText();
         window->CloseButton->click();
     });
-    emit editor->StatusList->itemDoubleClicked(editor->StatusList->item(0));
+    emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(0));
     EXPECT_EQ(shown, (QStringList{"ErrorWindow", "Unable to open file `%s'.",
                                   "The file could not be opened.",
                                   "Check that the file exists and is not already open by another program."}));
     // A line without a record does nothing.
-    editor->StatusList->setCurrentRow(1);
-    emit editor->StatusList->itemDoubleClicked(editor->StatusList->item(1));
+    editor->StatusList()->setCurrentRow(1);
+    emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(1));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -91,8 +91,8 @@ TEST_F(DialogsTest, DoubleClickingASourceRangeSelectsIt)
     const QString path = WriteFile("G.java", "line one\nline two\nline three\n");
     editor->ClearStatus();
     StatusMessageWithInfo(std::make_unique<TLineInfo>(path.toStdString(), 2, 6, 3, 4), "jump");
-    editor->StatusList->setCurrentRow(0);
-    emit editor->StatusList->itemDoubleClicked(editor->StatusList->item(0));
+    editor->StatusList()->setCurrentRow(0);
+    emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(0));
     EXPECT_EQ(Current()->FullPath(), path);
     EXPECT_EQ(View()->selectedText(), "two\nline");
     int line = 0, index = 0;
@@ -102,8 +102,8 @@ TEST_F(DialogsTest, DoubleClickingASourceRangeSelectsIt)
 
     // A whole line, as an exception's line is given: columns 0 to 100.
     StatusMessageWithInfo(std::make_unique<TLineInfo>(path.toStdString(), 2, 0, 2, 100), "whole line");
-    editor->StatusList->setCurrentRow(1);
-    emit editor->StatusList->itemDoubleClicked(editor->StatusList->item(1));
+    editor->StatusList()->setCurrentRow(1);
+    emit editor->StatusList()->itemDoubleClicked(editor->StatusList()->item(1));
     EXPECT_EQ(View()->selectedText(), "line two");
 }
 

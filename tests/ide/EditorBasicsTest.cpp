@@ -166,7 +166,7 @@ TEST_F(EditorBasics, FileNamesInTitleAndTabs)
     editor->ActionListUpdate();
     EXPECT_EQ(editor->windowTitle(), "A.java[*] \u2014 Corvane Brelk IDE");
     EXPECT_FALSE(editor->isWindowModified());
-    EXPECT_EQ(editor->EditorTab->tabToolTip(0), path);
+    EXPECT_EQ(editor->EditorTab()->tabToolTip(0), path);
     Type("x");
     editor->ActionListUpdate();
     EXPECT_TRUE(editor->isWindowModified());
@@ -181,19 +181,19 @@ TEST_F(EditorBasics, TabCloseButtons)
 {
     for (const char* name : {"A.java", "B.java", "C.java"})
         editor->ShowFile(WriteFile(name, "x\n"));
-    ASSERT_NE(editor->EditorTab->tabButton(0, QTabBar::RightSide), nullptr);
-    editor->EditorTab->setCurrentIndex(2);
-    emit editor->EditorTab->tabCloseRequested(0);   // a background tab: C stays shown
+    ASSERT_NE(editor->EditorTab()->tabButton(0, QTabBar::RightSide), nullptr);
+    editor->EditorTab()->setCurrentIndex(2);
+    emit editor->EditorTab()->tabCloseRequested(0);   // a background tab: C stays shown
     EXPECT_EQ(TabCaptions(), (QStringList{"B.java", "C.java"}));
     EXPECT_EQ(Current()->ShortName(), "C.java");
     // A modified file asks first; Cancel keeps it.
     Type("y");
     answers = {QMessageBox::Cancel};
-    emit editor->EditorTab->tabCloseRequested(1);
+    emit editor->EditorTab()->tabCloseRequested(1);
     EXPECT_EQ(questions, QStringList{"Save changes to 'C.java' before closing?"});
-    EXPECT_EQ(editor->EditorTab->count(), 2);
+    EXPECT_EQ(editor->EditorTab()->count(), 2);
     answers = {QMessageBox::No};
-    emit editor->EditorTab->tabCloseRequested(1);
+    emit editor->EditorTab()->tabCloseRequested(1);
     EXPECT_EQ(TabCaptions(), QStringList{"B.java"});
 }
 

@@ -2,8 +2,8 @@
 #include "EditorConfig.h"
 #include "IdeFixture.h"
 #include "Status.h"
-#include "TModuleSession.h"
-#include "TSXComm.h"
+#include "TDebugSession.h"
+#include "TDocumentSet.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,13 +18,6 @@ namespace {
 class EditorTest : public IdeFixture {
 protected:
     // The window in a debugging state, on a connection that is never used.
-    void SetDebugState(TSXComm& comm, bool session, bool connection, bool running)
-    {
-        editor->Session().debugSessionActive = session;
-        editor->SetJVM(connection ? &comm : nullptr);
-        comm.SetRunning(running);
-        editor->ActionListUpdate();
-    }
     // Shows the Find and Replace dialog, fills it and presses `button`.
     void Search(const QString& find, const QString& replace, QPushButton* TSearchForm::*button,
                 std::function<void(TSearchForm*)> options = {})
@@ -45,39 +38,6 @@ protected:
 
 } // namespace
 
-TEST_F(EditorTest, ActionUpdateTable)
-{
-    TDebugPort port;   // closed: a connection that is never used
-    TSXComm comm(port);
-    struct Case {
-        const char* name;
-        bool session, connection, running;
-        QStringList enabled, disabled;
-    };
-    const Case cases[] = {
-        {"idle", false, false, false, {"ShowMessage", "SaveFileAs", "OpenHelp", "Link", "Program", "Debug", "ResumeDebug"},
-         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Stop", "Reset", "ShowDebugger", "ExitDebugger",
-          // no linked program: nothing to put a breakpoint in
-          "ToggleBreakpoint"}},
-        {"stopped in a session", true, true, false,
-         {"Run", "StepInto", "StepOver", "JogInto", "RunToCursor", "Reset", "ShowDebugger", "ExitDebugger"}, {"Stop"}},
-        {"running in a session", true, true, true, {"Stop", "Reset", "ShowDebugger"},
-         {"Run", "StepInto", "StepOver", "JogInto"}},
-        {"session without connection", true, false, false, {},
-         {"Run", "Stop", "Reset", "ExitDebugger", "ShowDebugger"}},
-        {"connection only", false, true, false, {"ExitDebugger"}, {"Run", "Reset", "ShowDebugger"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetDebugState(comm, c.session, c.connection, c.running);
-        for (const QString& name : c.enabled)
-            EXPECT_TRUE(editor->Action(name)->isEnabled()) << name.toStdString();
-        for (const QString& name : c.disabled)
-            EXPECT_FALSE(editor->Action(name)->isEnabled()) << name.toStdString();
-    }
-    editor->SetJVM(nullptr);
-}
-
 TEST_F(EditorTest, FilesProjectsAndThePanels)
 {
     // Untitled and unmodified: no Save, Make Project off for the placeholder.
@@ -87,7 +47,7 @@ TEST_F(EditorTest, FilesProjectsAndThePanels)
     EXPECT_FALSE(editor->Action("MakeProject")->isEnabled());
     EXPECT_FALSE(editor->Action("SelectProject")->isEnabled());
     EXPECT_FALSE(editor->Action("ProjectOptions")->isEnabled());
-    EXPECT_EQ(editor->StatusPanels[1]->text(), "");
+    EXPECT_EQ(editor->StatusPanels(1)->text(), "");
 
     editor->ShowFile(WriteFile("A.java", QByteArray(11, '\n') + "    int x;\n"));
     View()->setCursorPosition(11, 4);
@@ -96,14 +56,14 @@ TEST_F(EditorTest, FilesProjectsAndThePanels)
     EXPECT_TRUE(editor->Action("SaveFile")->isEnabled());
     EXPECT_TRUE(editor->Action("SaveAll")->isEnabled());
     EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());
-    EXPECT_EQ(editor->StatusPanels[0]->text(), "6 : 12");   // column first
-    EXPECT_EQ(editor->StatusPanels[1]->text(), "Modified");
-    EXPECT_EQ(editor->StatusPanels[2]->text(), "Insert");
+    EXPECT_EQ(editor->StatusPanels(0)->text(), "6 : 12");   // column first
+    EXPECT_EQ(editor->StatusPanels(1)->text(), "Modified");
+    EXPECT_EQ(editor->StatusPanels(2)->text(), "Insert");
     View()->setOverwriteMode(true);
     Current()->SetReadOnly(true);
     editor->ActionListUpdate();
-    EXPECT_EQ(editor->StatusPanels[1]->text(), "Read only");
-    EXPECT_EQ(editor->StatusPanels[2]->text(), "Overwrite");
+    EXPECT_EQ(editor->StatusPanels(1)->text(), "Read only");
+    EXPECT_EQ(editor->StatusPanels(2)->text(), "Overwrite");
     Current()->SetReadOnly(false);
 
     Trigger("MakeProject");
@@ -290,17 +250,17 @@ TEST_F(EditorTest, OpenClassAtCursor)
     EXPECT_EQ(Current()->FullPath(), root + "/a/deep/Uart.java");
 
     // Already open (in any folder): its tab is selected without a search.
-    editor->EditorTab->setCurrentIndex(0);
+    editor->EditorTab()->setCurrentIndex(0);
     QFile::remove(root + "/a/deep/Uart.java");
     View()->setCursorPosition(0, 2);
     Trigger("OpenClass");
     EXPECT_EQ(Current()->FullPath(), root + "/a/deep/Uart.java");
 
-    editor->EditorTab->setCurrentIndex(0);
+    editor->EditorTab()->setCurrentIndex(0);
     editor->ClearStatus();
     View()->setCursorPosition(0, 16);
     Trigger("OpenClass");
-    EXPECT_EQ(editor->EditorTab->count(), 2);
+    EXPECT_EQ(editor->EditorTab()->count(), 2);
     EXPECT_TRUE(StatusLines().isEmpty());
 }
 
@@ -308,63 +268,18 @@ TEST_F(EditorTest, AKeyInTheEditorEndsTheCurrentLineMarkAndShowsThePanels)
 {
     editor->ShowFile(WriteFile("K.java", "a\nb\nc\n"));
     CQIDESource* file = Current();
-    file->SetCurrentLine(2);
-    editor->currentLineHolder = file;
+    TDebugSession& debugger = editor->Controller().Debugger();
+    debugger.ShowCurrentLine(editor->Documents().CurrentFilePath(), 2);
+    ASSERT_TRUE(file->LineMarked(2, "CurrentLine"));
     editor->statusBar()->showMessage("Compile Successful");
-    EXPECT_FALSE(editor->sourceEdited);
+    EXPECT_FALSE(editor->Controller().IsSourceEdited());
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
     QApplication::sendEvent(View(), &press);
-    EXPECT_TRUE(editor->sourceEdited);
+    EXPECT_TRUE(editor->Controller().IsSourceEdited());
     EXPECT_FALSE(file->LineMarked(2, "CurrentLine"));
-    EXPECT_EQ(editor->currentLineHolder, nullptr);
+    EXPECT_FALSE(debugger.CurrentLine());
     EXPECT_EQ(editor->statusBar()->currentMessage(), "");
-}
-
-TEST_F(EditorTest, SharedKeysGoToTheActionOfTheState)
-{
-    // F9 is Compile and Run, F8 Stop and Step Over: each key does what the state means,
-    // and the menus show it on that action only.
-    TDebugPort port;
-    TSXComm comm(port);
-    struct Case {
-        const char* name;
-        bool session, connection, running;
-        const char* f9;
-        const char* f8;   // nullptr: no action
-    };
-    const Case cases[] = {
-        {"idle", false, false, false, "CompileFile", nullptr},
-        {"stopped", true, true, false, "Run", "StepOver"},
-        {"running", true, true, true, "CompileFile", "Stop"},
-    };
-    QStringList triggered;
-    for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
-        QObject::connect(editor->Action(name), &QAction::triggered, [&triggered, name] { triggered << name; });
-    editor->activateWindow();
-    View()->setFocus();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetDebugState(comm, c.session, c.connection, c.running);
-        for (const auto& [key, expected] : {std::pair{Qt::Key_F9, c.f9}, std::pair{Qt::Key_F8, c.f8}}) {
-            const QKeySequence sequence(key);
-            QStringList holders;
-            for (const char* name : {"CompileFile", "Run", "Stop", "StepOver"})
-                if (editor->Action(name)->shortcut() == sequence)
-                    holders << name;
-            EXPECT_EQ(holders, expected ? QStringList{expected} : QStringList{}) << sequence.toString().toStdString();
-            triggered.clear();
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QApplication::sendEvent(View(), &press);
-            QApplication::sendEvent(View(), &release);
-            if (expected) {
-                EXPECT_EQ(triggered, QStringList{expected});
-            }
-        }
-    }
-    editor->Session().debugSessionActive = false;
-    editor->SetJVM(nullptr);
 }
 
 TEST(TextFormat, Detection)
@@ -495,8 +410,8 @@ TEST_F(EditorTest, CopyWithAStatusLineSelectedCopiesTheLine)
     View()->selectAll();
     StatusMessage("[ Error IDE-0002] Unable to open file `x'.");
     editor->activateWindow();
-    editor->StatusList->setFocus();
-    editor->StatusList->setCurrentRow(0);
+    editor->StatusList()->setFocus();
+    editor->StatusList()->setCurrentRow(0);
     QApplication::clipboard()->clear();
     Trigger("Copy");
     EXPECT_EQ(QApplication::clipboard()->text(), "[ Error IDE-0002] Unable to open file `x'.");
@@ -512,7 +427,7 @@ TEST_F(EditorTest, EditingActionsNeedAnEditor)
     for (const char* name : editing)
         EXPECT_TRUE(editor->Action(name)->isEnabled()) << name;
     Trigger("CloseFile");
-    ASSERT_EQ(editor->EditorTab->count(), 0);
+    ASSERT_EQ(editor->EditorTab()->count(), 0);
     editor->ClearStatus();
     editor->ActionListUpdate();
     for (const char* name : editing) {
@@ -522,7 +437,7 @@ TEST_F(EditorTest, EditingActionsNeedAnEditor)
     EXPECT_TRUE(StatusLines().isEmpty());
     // A status line to copy enables Copy alone.
     StatusMessage("a line");
-    editor->StatusList->setFocus();
+    editor->StatusList()->setFocus();
     editor->ActionListUpdate();
     EXPECT_TRUE(editor->Action("Copy")->isEnabled());
     EXPECT_FALSE(editor->Action("Cut")->isEnabled());

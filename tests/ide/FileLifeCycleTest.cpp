@@ -51,11 +51,11 @@ TEST_F(FileLifeCycle, EveryNameOfAnOpenFileSelectsItsTab)
         editor->ShowFile(name);
         editor->ShowFile("../B.java");
         EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java"}));
-        EXPECT_EQ(editor->EditorTab->currentIndex(), 1);
+        EXPECT_EQ(editor->EditorTab()->currentIndex(), 1);
     }
     QDir::setCurrent(previous);
     // The tab and the recent list hold the resolved absolute path.
-    EXPECT_EQ(editor->EditorTab->Source(0)->FullPath(), a);
+    EXPECT_EQ(editor->EditorTab()->Source(0)->FullPath(), a);
     EXPECT_EQ(Options.RecentFiles[1], a.toStdString());
 }
 
@@ -170,7 +170,7 @@ TEST_F(FileLifeCycle, SaveAllNamesAnUntitledFileInABackgroundTab)
 {
     Type("class U {}");
     editor->ShowFile(WriteFile("A.java", "a\n"));
-    ASSERT_EQ(editor->EditorTab->currentIndex(), 1);
+    ASSERT_EQ(editor->EditorTab()->currentIndex(), 1);
     const QString named = temp.path() + "/src/U.java";
     saveNames = {named};
     Trigger("SaveAll");
@@ -211,7 +211,7 @@ TEST_F(FileLifeCycle, ClosingTheWindowAsksForEachModifiedFile)
     EXPECT_EQ(TabCaptions(), (QStringList{"A.java", "B.java", "C.java"}));
     EXPECT_EQ(ReadFile(temp.path() + "/src/A.java"), "x\n");
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(editor->EditorTab->Source(i)->Modified());
+        EXPECT_TRUE(editor->EditorTab()->Source(i)->Modified());
 
     questions.clear();
     answers = {QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
@@ -247,14 +247,14 @@ TEST_F(FileLifeCycle, RecentFiles)
     Trigger("CloseFile");
     QFile::remove(b);
     editor->ClearStatus();
-    editor->FileMenu->aboutToShow();
-    QList<QAction*> items = editor->ReopenMenu->actions();
+    editor->FileMenu()->aboutToShow();
+    QList<QAction*> items = editor->ReopenMenu()->actions();
     ASSERT_EQ(items.size(), 2);
     items[0]->trigger();
     EXPECT_EQ(StatusLines(), (QStringList{"[ Error IDE-0002] Unable to open file `" + b + "'.",
                                           "Reason: No such file or directory."}));
-    editor->FileMenu->aboutToShow();
-    items = editor->ReopenMenu->actions();
+    editor->FileMenu()->aboutToShow();
+    items = editor->ReopenMenu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), a);
 }
@@ -263,10 +263,10 @@ TEST_F(FileLifeCycle, CtrlTabOnTheLastTabSelectsTheFirst)
 {
     editor->ShowFile(WriteFile("A.java", "a\n"));
     editor->ShowFile(WriteFile("B.java", "b\n"));
-    ASSERT_EQ(editor->EditorTab->currentIndex(), 1);
+    ASSERT_EQ(editor->EditorTab()->currentIndex(), 1);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
     QApplication::sendEvent(View(), &press);
-    EXPECT_EQ(editor->EditorTab->currentIndex(), 0);
+    EXPECT_EQ(editor->EditorTab()->currentIndex(), 0);
     EXPECT_EQ(View()->text(), "a\n");
 }
 
@@ -275,11 +275,11 @@ TEST_F(FileLifeCycle, EachFileKeepsItsOwnTextAndUndo)
     editor->ShowFile(WriteFile("A.java", "a\n"));
     editor->ShowFile(WriteFile("B.java", "b\n"));
     Type("1");
-    editor->EditorTab->setCurrentIndex(0);
+    editor->EditorTab()->setCurrentIndex(0);
     EXPECT_FALSE(Current()->Modified());
     Trigger("Undo");
     EXPECT_EQ(View()->text(), "a\n");
-    editor->EditorTab->setCurrentIndex(1);
+    editor->EditorTab()->setCurrentIndex(1);
     EXPECT_TRUE(Current()->Modified());
     Trigger("Undo");
     EXPECT_EQ(View()->text(), "b\n");
@@ -293,14 +293,14 @@ TEST_F(FileLifeCycle, ProjectFiles)
     Trigger("MakeProject");
     const QString project = temp.path() + "/src/Blink.jpf";
     ASSERT_TRUE(QFile::exists(project));
-    EXPECT_EQ(editor->activeProjectSource, Current());
+    EXPECT_EQ(editor->Documents().ActiveProjectSource(), Current());
     EXPECT_FALSE(editor->Action("MakeProject")->isEnabled());
     TProjectOptions read;
     read.OptionsFile = project.toStdString();
     LoadProjectFile(read);
     EXPECT_EQ(read.MainFile, path.toStdString());
     EXPECT_EQ(read.Classpath, "/q/lib");
-    EXPECT_EQ(editor->EditorTab->tabIcon(0).isNull(), false);
+    EXPECT_EQ(editor->EditorTab()->tabIcon(0).isNull(), false);
 
     // Make Project again writes nothing.
     QFile::remove(project);
@@ -389,7 +389,7 @@ TEST_F(FileLifeCycle, AWritableFileInAReadOnlyFolderIsSaved)
 TEST_F(FileLifeCycle, WithNoFileOpenMakeProjectIsIde1)
 {
     Trigger("CloseFile");
-    ASSERT_EQ(editor->EditorTab->count(), 0);
+    ASSERT_EQ(editor->EditorTab()->count(), 0);
     editor->ActionListUpdate();
     EXPECT_TRUE(editor->Action("MakeProject")->isEnabled());
     editor->ClearStatus();

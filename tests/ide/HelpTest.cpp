@@ -11,10 +11,12 @@ protected:
     void SetUp() override
     {
         IdeFixture::SetUp();
-        editor->openUrl = [this](const QUrl& url) {
-            opened << url;
-            return viewerFound;
-        };
+        ChangeDialogs([this](TUserDialogs& d) {
+            d.openUrl = [this](const QUrl& url) {
+                opened << url;
+                return viewerFound;
+            };
+        });
         editor->ClearStatus();
     }
     void WriteManual()

@@ -7,6 +7,7 @@
 #include "Startup.h"
 #include "TChoosePath.h"
 #include "TChoosePort.h"
+#include "TDocumentSet.h"
 #include "TEditorForm.h"
 #include "TErrorWindow.h"
 #include "TOptionsForm.h"
@@ -71,24 +72,34 @@ protected:
         SetPlacementTarget(editor.get());
         LoadOptions();
 
-        editor->askSave = [this](QWidget*, const QString& text) {
-            questions << text;
-            return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
-        };
-        editor->saveDialog = [this](QWidget*, const QString&, const QString&) {
-            return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
-        };
-        editor->openDialog = [this](QWidget*, const QString&) { return openNames; };
+        ChangeDialogs([this](TUserDialogs& d) {
+            d.askSave = [this](QWidget*, const QString& text) {
+                questions << text;
+                return answers.isEmpty() ? int(QMessageBox::No) : answers.takeFirst();
+            };
+            d.saveDialog = [this](QWidget*, const QString&, const QString&) {
+                return saveNames.isEmpty() ? QString() : saveNames.takeFirst();
+            };
+            d.openDialog = [this](QWidget*, const QString&) { return openNames; };
+        });
         editor->show();
         QApplication::processEvents();
     }
 
     void TearDown() override
     {
-        editor->askSave = [](QWidget*, const QString&) { return int(QMessageBox::No); };
+        ChangeDialogs([](TUserDialogs& d) { d.askSave = [](QWidget*, const QString&) { return int(QMessageBox::No); }; });
         SetPlacementTarget(nullptr);
         editor.reset();
         CloseOptionsStore();
+    }
+
+    // The window's questions and dialogs, answered by the test.
+    void ChangeDialogs(const std::function<void(TUserDialogs&)>& change)
+    {
+        TUserDialogs dialogs = editor->Dialogs();
+        change(dialogs);
+        editor->SetDialogs(dialogs);
     }
 
     // The module's real class library and the compile driver, in the test's data folder.
@@ -121,19 +132,19 @@ protected:
     QStringList StatusLines() const
     {
         QStringList lines;
-        for (int i = 0; i < editor->StatusList->count(); ++i)
-            lines << editor->StatusList->item(i)->text();
+        for (int i = 0; i < editor->StatusList()->count(); ++i)
+            lines << editor->StatusList()->item(i)->text();
         return lines;
     }
     QStringList TabCaptions() const
     {
         QStringList captions;
-        for (int i = 0; i < editor->EditorTab->count(); ++i)
-            captions << editor->EditorTab->tabText(i);
+        for (int i = 0; i < editor->EditorTab()->count(); ++i)
+            captions << editor->EditorTab()->tabText(i);
         return captions;
     }
     CQIDESource* Current() const { return editor->CurrentSource(); }
-    QsciScintilla* View() const { return editor->EditorMemo; }
+    QsciScintilla* View() const { return editor->EditorMemo(); }
     // As the user would: after the update rule has run for what the test did so far.
     void Trigger(const char* action)
     {

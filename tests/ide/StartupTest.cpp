@@ -201,15 +201,15 @@ TEST_F(CommandLineTest, TheToolBarDropsItsCaptionsWhenTheyDoNotFit)
                                        std::pair{1600, Qt::ToolButtonTextUnderIcon}}) {
         editor->resize(width, 500);
         QApplication::processEvents();
-        EXPECT_EQ(editor->ToolBar->toolButtonStyle(), style) << width;
-        EXPECT_LE(editor->ToolBar->sizeHint().width(), width) << "every button in view";
+        EXPECT_EQ(editor->ToolBar()->toolButtonStyle(), style) << width;
+        EXPECT_LE(editor->ToolBar()->sizeHint().width(), width) << "every button in view";
     }
 }
 
 TEST_F(CommandLineTest, TypingAfterStartGoesIntoTheFile)
 {
     EXPECT_EQ(editor->focusWidget(), View());
-    editor->StatusList->setFocus();
+    editor->StatusList()->setFocus();
     editor->ShowFile(WriteFile("A.java", "a\n"));
     EXPECT_EQ(editor->focusWidget(), View());
 }

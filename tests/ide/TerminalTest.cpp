@@ -301,7 +301,7 @@ TEST_F(TerminalTest, MessagesShowsAndCloseHides)
 
 TEST_F(TerminalTest, MainWindowForwardsTextToTheTerminal)
 {
-    editor->AppendText("from the module\n");
+    editor->Controller().AppendText("from the module\n");
     EXPECT_EQ(form->Text(), "from the module\n");
 }
 

@@ -4,20 +4,48 @@
 #include "ModuleWire.h"
 #include "SimTestSupport.h"
 #include "SimulatedModule.h"
+#include "WallClock.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace sim_test;
 using namespace std::chrono_literals;
 
 namespace {
 
+// A wall clock that only counts: a wait moves it to the wait's end at once, and the
+// time waited is kept.
+class CountingClock : public IWallClock {
+public:
+    Clock::time_point Now() override { return Clock::time_point(Clock::duration(now.load())); }
+    void WaitUntil(IModuleSide&, Clock::time_point until) override
+    {
+        const auto to = until.time_since_epoch().count();
+        if (to > now.load()) {
+            waited += to - now.load();
+            now = to;
+        }
+    }
+    Clock::duration Waited() const { return Clock::duration(waited.load()); }
+
+private:
+    std::atomic<Clock::rep> now{0};
+    std::atomic<Clock::rep> waited{0};
+};
+
 struct ViewedModule {
-    explicit ViewedModule(bool realTime) : view(std::make_shared<BoardView>(realTime)), wire(Make(view)) {}
-    static std::shared_ptr<SimLine> Make(const std::shared_ptr<BoardView>& view)
+    explicit ViewedModule(bool realTime)
+        : view(std::make_shared<BoardView>(realTime)), clock(std::make_shared<CountingClock>()), wire(Make(view, clock))
+    {
+    }
+    static std::shared_ptr<SimLine> Make(const std::shared_ptr<BoardView>& view,
+                                         const std::shared_ptr<CountingClock>& clock)
     {
         SimulatedModuleOptions options;
         options.view = view;
+        options.wallClock = clock;
         return MakeSimulatedModule(options);
     }
     // Downloads the program and starts it.
@@ -42,6 +70,7 @@ struct ViewedModule {
         return view->Sample();
     }
     std::shared_ptr<BoardView> view;
+    std::shared_ptr<CountingClock> clock;
     ModuleWire wire;
 };
 
@@ -105,25 +134,27 @@ TEST(BoardView, InputsOutsideTheBoardAreIgnoredOrClamped)
 }
 
 // The same one-second wait on a module that keeps real time and on one that does not:
-// both clocks advance by the wait, only the real one takes it.
+// both clocks advance by the wait, only the real one waits for it on the wall clock.
 TEST(BoardView, RealTimeTakesTheWaitVirtualTimeOnlyCountsIt)
 {
-    std::chrono::steady_clock::duration took[2];
     for (const bool realTime : {false, true}) {
+        SCOPED_TRACE(realTime ? "real time" : "virtual time");
         ViewedModule module(realTime);
         module.Start("OneSecond");
         EXPECT_EQ(module.wire.Message(), (Bytes{3, 'b', 'e', 'f', 'o', 'r', 'e'}));
         EXPECT_EQ(module.wire.Message(), (Bytes{3, '\n'}));
-        const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(module.TextUntilStop(), "after\n");
-        took[realTime] = std::chrono::steady_clock::now() - started;
         // A new module's clock starts at 0 and only the program moved it.
         const std::uint64_t advanced = module.SampleAfterStop().micros;
-        EXPECT_GE(advanced, 1'000'000u) << "real time " << realTime;
-        EXPECT_LT(advanced, 1'100'000u) << "real time " << realTime;
+        EXPECT_GE(advanced, 1'000'000u);
+        EXPECT_LT(advanced, 1'100'000u);
+        if (realTime) {
+            EXPECT_GE(module.clock->Waited(), 1s) << "the real-time module waited for the wall clock";
+            EXPECT_LE(module.clock->Waited(), std::chrono::microseconds(advanced));
+        } else {
+            EXPECT_EQ(module.clock->Waited(), 0s);
+        }
     }
-    EXPECT_GE(took[1], 900ms) << "the real-time module took the wait";
-    EXPECT_LT(took[0], took[1]);
 }
 
 // In real time the timer takes its time too, but instructions run at full speed: the
@@ -131,13 +162,11 @@ TEST(BoardView, RealTimeTakesTheWaitVirtualTimeOnlyCountsIt)
 TEST(BoardView, RealTimeKeepsTheTimerButNotTheInstructionsToTheWallClock)
 {
     ViewedModule module(true);
-    const auto started = std::chrono::steady_clock::now();
     module.Start("TimerThenCount");
     EXPECT_EQ(module.TextUntilStop(), "timed\ncounted\n");
-    const auto took = std::chrono::steady_clock::now() - started;
     const auto virtualTime = std::chrono::microseconds(module.SampleAfterStop().micros);
-    EXPECT_GE(took, 300ms) << "the timer's wait was taken";
-    EXPECT_LT(took, virtualTime) << "the computing was not held to the wall clock";
+    EXPECT_GE(module.clock->Waited(), 300ms) << "the timer's wait was taken";
+    EXPECT_LT(module.clock->Waited(), virtualTime) << "the computing was not held to the wall clock";
 }
 
 } // namespace

@@ -146,8 +146,13 @@ TEST_F(Rfc2217, OneClientAtATimeAndANewOneAfterTheFirstLeaves)
     ASSERT_TRUE(first->connected);
     first->Send({IAC, WILL, 44});
     EXPECT_TRUE(Contains(first->Collect(), {IAC, DO, 44}));
+    sockaddr_in holder{};
+    socklen_t length = sizeof holder;
+    ASSERT_EQ(::getsockname(first->fd, reinterpret_cast<sockaddr*>(&holder), &length), 0);
+    const std::string said = "The simulated module is in use by 127.0.0.1:" + std::to_string(ntohs(holder.sin_port)) + ".\r\n";
     Client second(server.Port());
-    EXPECT_TRUE(second.Collect(500ms).empty());   // closed without a word
+    second.Send({IAC, WILL, 44, 0x45});   // unread by the server: the line must still arrive
+    EXPECT_EQ(second.Collect(500ms), Bytes(said.begin(), said.end()));
     first.reset();
     std::this_thread::sleep_for(100ms);
     Client third(server.Port());
