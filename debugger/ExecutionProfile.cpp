@@ -117,6 +117,20 @@ std::vector<THotLine> TExecutionProfile::HottestLines(std::size_t count) const
     return hot;
 }
 
+std::string RunCountText(std::uint64_t runs)
+{
+    if (runs < 100000) return std::to_string(runs);
+    const char* const units = "kMGTPE";
+    double value = static_cast<double>(runs) / 1000;
+    int unit = 0;
+    // 999.5k rounds to "1000k": such a value takes the next unit.
+    while (value >= 999.5 && unit < 5) {
+        value /= 1000;
+        ++unit;
+    }
+    return value < 9.95 ? FormatText("%.1f%c", value, units[unit]) : FormatText("%.0f%c", value, units[unit]);
+}
+
 std::string LcovText(const TExecutionProfile& profile, const std::vector<std::string>& paths)
 {
     std::string out;
@@ -174,6 +188,6 @@ std::vector<std::string> ProfileText(const TExecutionProfile& profile, std::size
         lines.push_back(FormatText("  %-48s %14llu %6.1f%%", where.c_str(), static_cast<unsigned long long>(l.instructions),
                                    share(l.instructions)));
     }
-    lines.push_back("No time estimate: the module's speed per instruction is not documented.");
+    lines.push_back(kNoTimeEstimate);
     return lines;
 }

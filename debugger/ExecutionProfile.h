@@ -76,12 +76,20 @@ private:
 // "bump(int, int)": a method's name and its parameters' Java types.
 std::string MethodSignature(const std::string& name, const std::string& descriptor);
 
+// A line's run count in at most five characters, for a narrow margin: "0", "99999",
+// "123k", "1.5M", "12G".
+std::string RunCountText(std::uint64_t runs);
+
 // The profile as an lcov tracefile: per source of paths (in the profile's order) TN, SF,
 // FN and FNDA per method, FNF, FNH, DA per line, LF, LH, end_of_record.
 std::string LcovText(const TExecutionProfile& profile, const std::vector<std::string>& paths);
 // Writes the tracefile of the sources that exist on disk (a class library shipped
 // without its sources leaves its classes out), whole or not at all. IDE-17.
 void WriteLcovFile(const std::string& path, const TExecutionProfile& profile);
+
+// Neither the module's documentation nor its class library gives its speed per
+// instruction: profiles count instructions and say so.
+inline constexpr const char* kNoTimeEstimate = "No time estimate: the module's speed per instruction is not documented.";
 
 // The lines brelk run --profile prints: the total, the count hottest methods and lines,
 // each with its instructions and its share of the total.

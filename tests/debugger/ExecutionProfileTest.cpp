@@ -131,6 +131,19 @@ TEST_F(TallyProfile, TheProfileNamesTheTotalAndTheHottestWithTheirShares)
     for (std::size_t i : {2u, 3u, 4u, 6u, 7u, 8u}) EXPECT_EQ(text[i].back(), '%') << text[i];
 }
 
+TEST(RunCountText, FitsFiveCharacters)
+{
+    const struct {
+        std::uint64_t runs;
+        const char* expected;
+    } cases[] = {
+        {0, "0"}, {99999, "99999"}, {100000, "100k"}, {123456, "123k"}, {999499, "999k"}, {999500, "1.0M"},
+        {1500000, "1.5M"}, {9949999, "9.9M"}, {9950000, "10M"}, {12000000000ULL, "12G"},
+        {18446744073709551615ULL, "18E"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunCountText(c.runs), c.expected) << c.runs;
+}
+
 TEST(MethodSignature, NamesTheParametersAsJavaDoes)
 {
     const struct {
