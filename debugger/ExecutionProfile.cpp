@@ -25,7 +25,15 @@ std::vector<std::string> Parameters(const std::string& descriptor)
     while (at < descriptor.size() && descriptor[at] != ')') {
         const std::size_t start = at;
         while (at < descriptor.size() && descriptor[at] == '[') ++at;
-        if (at < descriptor.size() && descriptor[at] == 'L') at = std::min(descriptor.find(';', at), descriptor.size() - 1);
+        if (at < descriptor.size() && descriptor[at] == 'L') {
+            const std::size_t end = descriptor.find(';', at);
+            if (end == std::string::npos) {
+                // Broken: the class name runs to the end, where the parameters end too.
+                out.push_back(descriptor.substr(start) + ";");
+                break;
+            }
+            at = end;
+        }
         ++at;
         out.push_back(descriptor.substr(start, at - start));
     }

@@ -156,8 +156,8 @@ private:
         kIllegalArgument = 7,
     };
 
-    // The loop's instances: without checks, checking breakpoints, counting (and checking
-    // breakpoints when some are set).
+    // The loop's instances: without checks; checking breakpoints (and counting, when
+    // counting is on); counting.
     enum class Loop : std::uint8_t { Fast, Checking, Counting };
     template <Loop Kind> VOK_LOOP_CLONES Halt Execute(std::uint64_t budget);
     void CountMainEntry();

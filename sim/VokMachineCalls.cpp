@@ -242,6 +242,7 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
     sp = link + VokMemory::kLinkSize;
     method = record;
     pc = LoadWord(&mem[record + VokImage::kCodeAt]);
+    if (counts) ++counts->entries[pc & 0xFFFF];
 }
 
 void VokMachine::Return(bool withValue)
