@@ -1,6 +1,7 @@
 #include "CommandLineDebugger.h"
 
 #include "DebugViews.h"
+#include "LinkedSource.h"
 
 #include "CVOKLinker.h"
 #include "EError.h"
@@ -276,16 +277,7 @@ void TCommandLineDebugger::EndDebug()
 
 std::string TCommandLineDebugger::SourceFor(const std::string& file) const
 {
-    std::error_code error;
-    const fs::path wanted = fs::exists(file, error) ? fs::weakly_canonical(file, error) : fs::path();
-    for (int i = 0; i < linker.ClassCount(); ++i) {
-        const std::string& source = linker.ClassAt(i).SourceFileName();
-        if (source == file || source.ends_with("/" + file))
-            return source;
-        if (!wanted.empty() && fs::weakly_canonical(source, error) == wanted)
-            return source;
-    }
-    return {};
+    return LinkedSourceFor(linker, file);
 }
 
 std::string TCommandLineDebugger::MethodAt(int pc) const

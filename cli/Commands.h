@@ -14,3 +14,4 @@ int DebugCommand(const Arguments& args);
 int PortsCommand(const Arguments& args);
 int IdentifyCommand(const Arguments& args);
 int SimCommand(const Arguments& args);
+int DapCommand(const Arguments& args);

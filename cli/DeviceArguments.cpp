@@ -4,15 +4,21 @@
 #include "BoardSetup.h"
 #include "BoardView.h"
 #include "ClassPath.h"
+#include "EError.h"
 #include "OptionsStore.h"
 #include "PortList.h"
 #include "SimLine.h"
 #include "VcdTrace.h"
 #include "tOptions.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out)
 {
@@ -32,6 +38,10 @@ int ReadDeviceArguments(const Arguments& args, const char* command, const char* 
             if (!a.Value(out.vcdFile, "a file for the trace")) return 2;
         } else if (a.Is({"--no-loopback"})) {
             out.noLoopback = true;
+        } else if (out.acceptsCounting && a.Is({"--coverage"})) {
+            if (!a.Value(out.coverageFile, "a file for the tracefile")) return 2;
+        } else if (out.acceptsCounting && a.Is({"--profile"})) {
+            out.profile = true;
         } else if (a.Is({"--real-time"})) {
             SharedSimulatedBoard()->SetRealTime(true);
         } else if (a.Is({"--debug-com"})) {
@@ -66,15 +76,43 @@ void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, cons
     }
 }
 
+namespace {
+
+// The first of the simulated module's options given, or null.
+const char* SimulatedOnlyOption(const TDeviceArguments& arguments)
+{
+    if (!arguments.boardFile.empty()) return "--board";
+    if (!arguments.vcdFile.empty()) return "--vcd";
+    if (!arguments.coverageFile.empty()) return "--coverage";
+    if (arguments.profile) return "--profile";
+    return nullptr;
+}
+
+// The tracefile is written at the end: a folder that cannot take it is told now.
+void CheckWritableFolder(const std::string& file)
+{
+    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        throw EError(IDE, 17, file, error, std::strerror(error));
+    }
+}
+
+} // namespace
+
 void PrepareSimulatedBoard(TDeviceArguments& arguments)
 {
-    if (arguments.boardFile.empty() && arguments.vcdFile.empty())
+    const char* option = SimulatedOnlyOption(arguments);
+    if (!option)
         return;
     if (arguments.portName.empty())
         arguments.portName = kSimPortName;
     if (arguments.portName != kSimPortName)
-        throw EError(IDE, 58, arguments.boardFile.empty() ? "--vcd" : "--board", arguments.portName);
+        throw EError(IDE, 58, option, arguments.portName);
+    if (!arguments.coverageFile.empty())
+        CheckWritableFolder(arguments.coverageFile);
     ConfigureSimulatedBoard(*SharedSimulatedBoard(), arguments.boardFile, arguments.vcdFile);
+    SharedSimulatedBoard()->SetCounting(!arguments.coverageFile.empty() || arguments.profile);
 }
 
 TCommOptions PrepareDeviceOptions(const TDeviceArguments& arguments, bool testMode)

@@ -29,12 +29,24 @@ inline constexpr const char* kDeviceOptionsUsage =
     "  --vcd FILE         on the simulated module, write every pin's changes to FILE as a\n"
     "                     Value Change Dump (GTKWave, PulseView, sigrok-cli read it)\n";
 
+// What brelk run adds to them: the counts of the simulated module.
+inline constexpr const char* kCountingOptionsUsage =
+    "  --coverage FILE    on the simulated module, write which lines and methods of the\n"
+    "                     program's sources ran, and how often, as an lcov tracefile\n"
+    "                     (genhtml makes pages of it)\n"
+    "  --profile          on the simulated module, print at the end on stderr the methods\n"
+    "                     and lines that took the most VOK instructions\n";
+
 struct TDeviceArguments {
+    bool acceptsCounting = false;   // set by the caller: --coverage and --profile are known
+
     std::string mainClass;   // internal name, resolved against the class path
     std::string classPath;
     std::string portName;    // empty: search
     std::string boardFile;   // the simulated module's board file, or empty
     std::string vcdFile;     // where the simulated module's pin trace goes, or empty
+    std::string coverageFile;   // where the lcov tracefile goes, or empty
+    bool profile = false;
     int debugComLevel = 0;
     bool noLoopback = false;   // --no-loopback
 };
@@ -44,9 +56,10 @@ struct TDeviceArguments {
 // --real-time sets the simulated module's time at once.
 int ReadDeviceArguments(const Arguments& args, const char* command, const char* usage, TDeviceArguments& out);
 
-// Gives the simulated module the board file and the trace asked for. Either makes the
-// port sim when none was named; with another port it is IDE-58. A wrong board file is
-// IDE-57 (or IDE-2), a trace file that cannot be written IDE-17, before anything runs.
+// Gives the simulated module the board file, the trace and the counting asked for. Any of
+// them makes the port sim when none was named; with another port it is IDE-58. A wrong
+// board file is IDE-57 (or IDE-2), a trace or coverage file that cannot be written
+// IDE-17, before anything runs.
 void PrepareSimulatedBoard(TDeviceArguments& arguments);
 // The same for the view of a module of one's own (brelk sim).
 void ConfigureSimulatedBoard(BoardView& view, const std::string& boardFile, const std::string& vcdFile);

@@ -5,8 +5,11 @@
 #include "DeviceArguments.h"
 #include "DeviceHost.h"
 
+#include "BoardView.h"
 #include "CVOKLinker.h"
 #include "EError.h"
+#include "ExecutionProfile.h"
+#include "SimLine.h"
 #include "DownloadSequence.h"
 #include "TSXComm.h"
 
@@ -18,16 +21,18 @@
 
 namespace {
 
+constexpr std::size_t kProfileRows = 10;
+
 const std::string kRunUsage = std::string(
     "Usage: brelk run MainClass --classpath \"DIR;DIR...\" [--port NAME] [--no-loopback]\n"
-    "       [--debug-com LEVEL]\n"
+    "                 [--debug-com LEVEL] [--coverage FILE.info] [--profile]\n"
     "\n"
     "Links MainClass, finds the module, downloads the program and runs it. The program's\n"
     "terminal output goes to stdout; the characters read from stdin are queued for the\n"
     "program's Terminal input. At the end of stdin nothing more is queued and the program\n"
     "goes on (Terminal.getByte() then answers -1) until it ends or Ctrl+C.\n"
     "\n") +
-    kDeviceOptionsUsage +
+    kDeviceOptionsUsage + kCountingOptionsUsage +
     "\n"
     "Exit status: 0 when the program ended, 1 after an uncaught exception (its class,\n"
     "source file and line on stderr), 2 on any other error (its catalogue line on\n"
@@ -50,21 +55,53 @@ void FeedTerminal(TSXComm& comm, bool& stdinOpen)
     }
 }
 
+// The coverage and the profile of what the simulated module ran, also after an error or
+// Ctrl+C (a program that never ends is covered as far as it went). Their own errors are
+// told on stderr; the run's status stays.
+bool ReportCounts(const TDeviceArguments& arguments, const CVOKLinker& linker)
+{
+    if (arguments.coverageFile.empty() && !arguments.profile)
+        return true;
+    const auto counts = SharedSimulatedBoard()->LatestCounts();
+    if (!counts)
+        return true;
+    try {
+        const TExecutionProfile profile(linker, counts->instructions, counts->entries);
+        if (!arguments.coverageFile.empty())
+            WriteLcovFile(arguments.coverageFile, profile);
+        if (arguments.profile) {
+            std::fflush(stdout);
+            for (const std::string& line : ProfileText(profile, kProfileRows))
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        return true;
+    } catch (const EError& e) {
+        std::fputs(e.FullText().c_str(), stderr);
+        return false;
+    }
+}
+
 } // namespace
 
 int RunCommand(const Arguments& args)
 {
     TDeviceArguments arguments;
+    arguments.acceptsCounting = true;
     if (const int status = ReadDeviceArguments(args, "run", kRunUsage.c_str(), arguments); status >= 0)
         return status;
     const std::string& portName = arguments.portName;
 
     InterruptGuard interrupt;
+    CVOKLinker linker;
+    const auto finish = [&](int status) {
+        std::fflush(stdout);
+        // A tracefile that cannot be written fails a run that went well.
+        return ReportCounts(arguments, linker) || status != 0 ? status : 2;
+    };
     try {
         PrepareSimulatedBoard(arguments);
         const TCommOptions commOptions = PrepareDeviceOptions(arguments, true);
 
-        CVOKLinker linker;
         linker.Link(arguments.mainClass, WithClassLibrary(arguments.classPath));
 
         TDebugPort port;
@@ -90,15 +127,15 @@ int RunCommand(const Arguments& args)
         }
         std::fflush(stdout);
         if (host.Failed())
-            return 2;
+            return finish(2);
         if (const TUncaughtException* e = host.Exception()) {
             PrintUncaughtException(*e);
-            return 1;
+            return finish(1);
         }
-        return 0;
+        return finish(0);
     } catch (const EError& e) {
         std::fflush(stdout);
         std::fputs(e.FullText().c_str(), stderr);
-        return 2;
+        return finish(2);
     }
 }

@@ -19,6 +19,7 @@ const char* const kUsage =
     "  ports     list the machine's serial ports\n"
     "  identify  test ports for a module and show what each one holds\n"
     "  sim       serve a simulated module as an RFC 2217 port or on a pseudo-terminal\n"
+    "  dap       debug for an editor over the Debug Adapter Protocol on stdin/stdout\n"
     "\n"
     "Run 'brelk <command> --help' for the options of a command.\n";
 
@@ -34,6 +35,7 @@ const Command kCommands[] = {
     {"ports", PortsCommand},
     {"identify", IdentifyCommand},
     {"sim", SimCommand},
+    {"dap", DapCommand},
 };
 
 } // namespace

@@ -310,6 +310,18 @@ const ErrorEntry ErrorTable[] = {
     {IDE, 60, "%s is in use by %s.",
      "Another program holds the serial port: a serial terminal left open, a second IDE or a modem manager. Bytes would go to both programs, so the port is not shared.",
      "Close the program named in the message (or end it), then try again."},
+    {IDE, 61, "Malformed debug adapter message: %s.",
+     "The editor that debugs through brelk dap sent something that is not a Debug Adapter Protocol message as this adapter takes it: a header without its Content-Length, a body that is not JSON, or a request whose arguments are missing or of the wrong type.",
+     "Use a Debug Adapter Protocol client (VS Code, nvim-dap, dap-mode), or correct the message the error names."},
+    {IDE, 62, "Unknown debug adapter request `%s'.",
+     "The editor asked brelk dap for something it does not offer.",
+     "Leave the request out; the initialize response lists what the adapter supports."},
+    {IDE, 63, "The request `%s' cannot be carried out now: %s.",
+     "The request does not fit the debugging's state: a program must be launched before it can be stepped, stopped before its variables are read, running before it can be paused.",
+     "Send the request when the state allows it, in the order the Debug Adapter Protocol lays down."},
+    {IDE, 64, "No variable `%s' here.",
+     "The expression names no local variable of the frame, no static variable and no field or element below one of them. The debugger reads variables; it does not compute expressions.",
+     "Give a variable's name, as the Debugger window shows it, optionally followed by .field or [index]."},
     {LAST, 0, "", "", ""},
 };
 

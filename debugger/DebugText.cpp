@@ -29,18 +29,12 @@ bool IsDecodingError(const EError& e)
 // Opens a line; a decoding error goes into the text, below what the line got before it.
 void ExpandInto(TDebugLine& line, int level, std::vector<std::string>& lines)
 {
-    try {
-        line.Expand();
-    } catch (const EError& e) {
-        if (!IsDecodingError(e))
-            throw;
-        for (const auto& child : line.Children())
-            lines.push_back(Indent(level) + child->Text());
-        std::string text = e.Text();
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        lines.push_back(Indent(level) + text);
-    }
+    const std::string error = ExpandShowingError(line);
+    if (error.empty())
+        return;
+    for (const auto& child : line.Children())
+        lines.push_back(Indent(level) + child->Text());
+    lines.push_back(Indent(level) + error);
 }
 
 // The top lines of a tree, each opened with its lines below it, and those opened once more.
@@ -67,6 +61,21 @@ std::vector<std::string> ThreeLevels(const TDebugLine& root)
 }
 
 } // namespace
+
+std::string ExpandShowingError(TDebugLine& line)
+{
+    try {
+        line.Expand();
+    } catch (const EError& e) {
+        if (!IsDecodingError(e))
+            throw;
+        std::string text = e.Text();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    return {};
+}
 
 std::vector<std::string> StackText(TDataView& view)
 {

@@ -9,6 +9,12 @@
 #include <vector>
 
 class TDataView;
+class TDebugLine;
+
+// Opens a line, as the renderings do: a decoding error comes back as its text ("" when
+// the line opened well), the children it got before it staying; an error of the link to
+// the module is thrown.
+std::string ExpandShowingError(TDebugLine& line);
 
 // Every frame, outermost first, its locals below it, and one level of every object and
 // array among them.

@@ -22,11 +22,12 @@ bool WalkFrames(const TJVMStack& stack, const CVOKLinker& linker, int javaPc,
             return true;
         // The outermost frame's return address means nothing: read only below a caller.
         int line = 0, callerPc = 0;
-        linker.TranslatePc(stack.WordAt(link + VokMemory::kReturnPcAt), line, callerPc);
+        const int returnPc = stack.WordAt(link + VokMemory::kReturnPcAt);
+        linker.TranslatePc(returnPc, line, callerPc);
         const int callerFrame = stack.WordAt(link + VokMemory::kCallerFrameAt) - stack.Base();
         if (callerFrame >= frame.framePointer)
             throw EError(IDE, 15);
-        frame = TFrame{callerMethod, callerFrame, callerPc};
+        frame = TFrame{callerMethod, callerFrame, callerPc, returnPc};
     }
 }
 

@@ -19,6 +19,7 @@ struct TFrame {
     int method = 0;         // image address of the method record
     int framePointer = 0;   // offset of the frame in the stack bytes
     int javaPc = 0;         // position in the method's JVM code
+    int returnPc = 0;       // a caller's image address to go on from; 0 for the current method
 };
 
 // Calls report for each frame in turn, the current method (at javaPc) first; a frame

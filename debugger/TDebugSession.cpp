@@ -302,6 +302,25 @@ void TDebugSession::StepOver()
     });
 }
 
+void TDebugSession::StepOut(std::uint32_t returnAddress)
+{
+    Reporting([&] {
+        TSXComm* comm = PrepareStep();
+        if (!comm) return;
+        TStepState state;
+        int javaPc = 0;
+        try {
+            state.start = Translate(static_cast<int>(returnAddress), javaPc);
+        } catch (const EError& error) {
+            // A caller without a line table: any line of another method ends the step.
+            if (!error.Is(JVM, 26)) throw;
+            state.start = TSourcePosition{owner.CurrentFilePath(), 0};
+        }
+        RunTo(*comm, returnAddress);
+        pendingStepOver = TPendingStepOver{state, returnAddress};
+    });
+}
+
 TDebugSession::TStepState TDebugSession::StartingState()
 {
     TStepState state;

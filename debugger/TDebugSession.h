@@ -115,6 +115,10 @@ public:
     // throws (State() is Running meanwhile); its stop reaches ModuleStopped, which steps
     // on when the call returned into the rest of its line.
     void StepOver();
+    // Runs the module to returnAddress (the current method's return address in its
+    // caller), then on to the caller's next line as Step Over goes on after a call. As
+    // with Step Over, a recursive call that returns there first stops it there.
+    void StepOut(std::uint32_t returnAddress);
     // Runs to the first breakable line at or after line of path (a temporary breakpoint,
     // sent with the others).
     void RunToCursor(const std::string& path, int line);

@@ -27,6 +27,8 @@ const TLineMark* FindLineMark(const QString& name);
 // The gutter that shows the marks, and the one with line numbers.
 inline constexpr int kMarkMargin = 1;
 inline constexpr int kNumberMargin = 0;
+// How often each line ran (Debug > Line Counts); no width while that is off.
+inline constexpr int kCountMargin = 2;
 
 // Everything but blanks and the delimiters ~!@#$%^&*()-+={}[]|;':",./<>? is part of a
 // word; a backslash is.

@@ -19,6 +19,7 @@
 #include "TSXComm.h"
 #include "TIconSet.h"
 #include "TJavaLexer.h"
+#include "TLineCounts.h"
 #include "TLineInfo.h"
 #include "TQIDETabControl.h"
 #include "TStatusItem.h"
@@ -97,6 +98,10 @@ TEditorForm::TEditorForm(QWidget* parent) : QMainWindow(parent), dialogs(TUserDi
     IBuildWindow& view = *this;
     controller = std::make_unique<TBuildController>(*this, view, *documents, dialogs);
     CreateActions();
+    lineCounts = MakeLineCounts(*this, *editorMemo, *editorTab, *controller);
+    actions.insert("LineCounts", lineCounts->LineCountsAction());
+    actions.insert("HottestMethods", lineCounts->HottestMethodsAction());
+    connect(documents.get(), &TDocumentSet::Changed, lineCounts, &TLineCounts::Refresh);
     CreateMenus();
     qApp->installEventFilter(this);
     SetStatusSink(this);
@@ -111,6 +116,9 @@ TEditorForm::~TEditorForm()
     // A worker still running (closeEvent waits for it; a test may not) ends first: it
     // may still write status lines.
     controller->StopWorker();
+    // The counts read the build and the documents: they go before them.
+    delete lineCounts;
+    lineCounts = nullptr;
     controller.reset();
     SetStatusSink(nullptr);
     qApp->removeEventFilter(this);
@@ -362,7 +370,8 @@ void TEditorForm::CreateMenus()
                        "Identify", "TestCon", "", "MakeProject", "SelectProject",
                        "ProjectOptions", "", "SaveDesktop", "GlobalOptions"});
     fill(debugMenu, {"ToggleBreakpoint", "", "Run", "RunToCursor", "Stop", "StepInto", "StepOver", "Reset", "",
-                     "ShowDebugger", "ShowMessage", "ShowBoard", "", "ExitDebugger"});
+                     "ShowDebugger", "ShowMessage", "ShowBoard", "", "LineCounts", "HottestMethods", "",
+                     "ExitDebugger"});
     fill(helpMenu, {"OpenHelp", "", "About"});
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { documents->FileMenuClick(*reopenMenu); });
 

@@ -43,6 +43,7 @@ class TChoosePort;
 class TErrorWindow;
 class TIdentifyForm;
 class TJavaLexer;
+class TLineCounts;
 class TLineInfo;
 class TMessageForm;
 class TOptionsForm;
@@ -227,6 +228,7 @@ private:
     TJavaLexer* lexer = nullptr;
     std::unique_ptr<TDocumentSet> documents;
     std::unique_ptr<TBuildController> controller;
+    TLineCounts* lineCounts = nullptr;   // a child of the window
 
     int savedStatusHeight = 80;
     QString caption;   // the window's title after the file name

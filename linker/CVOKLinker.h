@@ -32,6 +32,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class OutputFile;
@@ -120,6 +121,9 @@ public:
     int PcForLine(const std::string& sourcePath, int line) const;           // IDE-19, IDE-20
     CJavaClass& ClassAtOffset(int address) const;                            // IDE-29
     LinkedMethod MethodAtRecordOffset(int address) const;                    // IDE-15
+    // The image addresses of a laid-out method's code, the static-initializer calls in
+    // front of main included: [first, second). Empty for a native method.
+    std::pair<int, int> MethodCode(const CJavaClass& c, int method) const;
 
     // Figures and tables
     int StaticFieldCount() const { return static_cast<int>(staticFields.size()); }

@@ -109,3 +109,9 @@ LinkedMethod CVOKLinker::MethodAtRecordOffset(int address) const
     }
     throw EError(IDE, 15);
 }
+
+std::pair<int, int> CVOKLinker::MethodCode(const CJavaClass& c, int method) const
+{
+    const int first = c.CodeOffset(method);
+    return {first, first + CodeBytes(c, method) + CallBytes(c, method)};
+}

@@ -14,7 +14,15 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
 
+packages=$(cat .ci/packages)
+# Debian's nodejs comes without npm, which is a package of its own; a node installed
+# from elsewhere brings its own npm and refuses Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+    packages="$packages npm"
+fi
 # sudo resets the environment: the setting goes on the command line.
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends $(cat .ci/packages) >/dev/null
+    apt-get install -y -qq --no-install-recommends $packages >/dev/null
+# The Debug Adapter Protocol's test client, as tests/dap/package-lock.json pins it.
+npm ci --prefix tests/dap --no-audit --no-fund --loglevel=error

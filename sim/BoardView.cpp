@@ -126,3 +126,16 @@ int BoardView::AppliedAnalog(int pin) const
 {
     return IsPin(pin) ? analog[pin].load(std::memory_order_relaxed) : 0;
 }
+
+void BoardView::PublishCounts(const Counts& value)
+{
+    auto copy = std::make_shared<const Counts>(value);
+    std::lock_guard lock(mutex);
+    counts = std::move(copy);
+}
+
+std::shared_ptr<const BoardView::Counts> BoardView::LatestCounts() const
+{
+    std::lock_guard lock(mutex);
+    return counts;
+}

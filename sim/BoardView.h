@@ -17,6 +17,10 @@
 // at once (and started afresh with each program start, so it holds the program's run).
 // A level or value applied from outside reaches the board when it changes; after a
 // program start the applied levels of the pins the setup leaves alone are applied again.
+//
+// Counting (coverage and profiles) is taken up with the next program start too; the
+// module publishes the counts every kCountsEvery while the program runs and whenever it
+// stops or ends, before it tells the PC so.
 #pragma once
 
 // Qt's keyword macro `slots` would swallow the board's member of that name in a window
@@ -24,6 +28,7 @@
 #pragma push_macro("slots")
 #undef slots
 #include "VirtualBoard.h"
+#include "VokMachine.h"
 #pragma pop_macro("slots")
 
 #include <array>
@@ -65,6 +70,9 @@ public:
     static constexpr std::chrono::milliseconds kPublishEvery{10};
     // The bytes of each pin's Uart output a snapshot holds.
     static constexpr std::size_t kUartShown = 4096;
+    // The wall time between two publications of the counts while a program runs.
+    static constexpr std::chrono::milliseconds kCountsEvery{250};
+    using Counts = VokMachine::ExecutionCounts;
 
     explicit BoardView(bool realTime = false) : realTime(realTime) {}
 
@@ -78,6 +86,8 @@ public:
     // True once after SetSetup or SetTraceFile was called.
     bool TakeChanges() { return changes.exchange(false, std::memory_order_acq_rel); }
     void SetTraceProblem(const std::string& problem);
+    // A copy of the counts, for those who sample them.
+    void PublishCounts(const Counts& counts);
 
     // ---- any thread ----
     BoardSnapshot Sample() const;
@@ -99,9 +109,15 @@ public:
     // Where the pin trace goes ("": no trace).
     void SetTraceFile(const std::string& path);
     std::string TraceFile() const;
+    // Whether the programs that start from now on count their instructions.
+    void SetCounting(bool on) { counting.store(on, std::memory_order_relaxed); }
+    bool Counting() const { return counting.load(std::memory_order_relaxed); }
+    // The counts of the running or last program as last published; null before any.
+    std::shared_ptr<const Counts> LatestCounts() const;
 
 private:
     std::atomic<bool> realTime;
+    std::atomic<bool> counting{false};
     std::array<std::atomic<bool>, VirtualBoard::kPinCount> applied{};
     std::array<std::atomic<int>, VirtualBoard::kPinCount> analog{};
     std::chrono::steady_clock::time_point lastPublished{};   // module's thread only
@@ -113,4 +129,5 @@ private:
     std::shared_ptr<const BoardSetup> setup;
     std::string traceFile;
     std::string traceProblem;
+    std::shared_ptr<const Counts> counts;
 };

@@ -34,6 +34,7 @@ DirectRunResult RunImageDirect(std::span<const std::uint8_t> image, const Direct
     DirectRunResult result;
     StringIo io(result.text, options.terminalInput);
     VokMachine machine(board, io);
+    machine.SetCounting(options.countInstructions);
     machine.Load(image);
     using Halt = VokMachine::Halt;
     using Outcome = DirectRunResult::Outcome;
@@ -60,5 +61,6 @@ DirectRunResult RunImageDirect(std::span<const std::uint8_t> image, const Direct
     result.faultOpcode = machine.FaultOpcode();
     result.refusal = machine.RefusalText();
     result.instructions = machine.Executed();
+    if (machine.Counts()) result.counts = *machine.Counts();
     return result;
 }

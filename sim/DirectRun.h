@@ -10,12 +10,14 @@
 #include "VokMachine.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 struct DirectRunOptions {
     std::string terminalInput;
     std::uint64_t budget = 500'000'000;
+    bool countInstructions = false;   // run the counting loop and return its counts
 };
 
 struct DirectRunResult {
@@ -27,6 +29,7 @@ struct DirectRunResult {
     int faultOpcode = 0;
     std::string refusal;       // why the module ended the program (Refused)
     std::uint64_t instructions = 0;
+    std::optional<VokMachine::ExecutionCounts> counts;   // with countInstructions
 };
 
 DirectRunResult RunImageDirect(std::span<const std::uint8_t> image, const DirectRunOptions& options = {});

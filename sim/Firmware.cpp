@@ -142,7 +142,9 @@ void Firmware::StartUp()
     const int stackBase = LoadWord(&board.eeprom[VokImage::kStackBaseAt]);
     const std::size_t length =
         std::clamp<std::size_t>(static_cast<std::size_t>(stackBase), VokImage::kHeaderSize, board.eeprom.size());
+    machine.SetCounting(view->Counting());
     Load({board.eeprom.data(), length});
+    PublishCounts(true);
     machine.SetBreakpoints({});
     if (debug || board.eeprom[VokImage::kMarkAt] != VokImage::kRunMark ||
         machine.CurrentState() == VokMachine::State::NoProgram)
@@ -180,6 +182,7 @@ void Firmware::RunSlice()
     // Instructions run at full speed even in real time: a slice that neither waited nor
     // read the clock is not paced.
     if (halt == VokMachine::Halt::Budget) paceVirtual += board.Now() - sliceStart;
+    PublishCounts(false);
     if (discardProgram) {
         discardProgram = false;
         Load({});
@@ -212,6 +215,16 @@ bool Firmware::WaitForWallClock()
     return true;
 }
 
+void Firmware::PublishCounts(bool force)
+{
+    const VokMachine::ExecutionCounts* counts = machine.Counts();
+    if (!counts) return;
+    const auto now = Clock::now();
+    if (!force && now - countsPublished < BoardView::kCountsEvery) return;
+    countsPublished = now;
+    view->PublishCounts(*counts);
+}
+
 // Starts the trace the view asks for, afresh: it holds the program's run from now on.
 void Firmware::StartTrace()
 {
@@ -234,7 +247,8 @@ void Firmware::Report(VokMachine::Halt halt)
     using Halt = VokMachine::Halt;
     if (halt == Halt::Ended || halt == Halt::Uncaught || halt == Halt::BadOpcode || halt == Halt::Refused)
         endReported = true;
-    // Whoever waits for the program's end may read the trace then.
+    // Whoever waits for the program's end may read the trace and the counts then.
+    PublishCounts(true);
     if (trace) {
         trace->Flush(board.ProgramTime());
         if (!trace->Problem().empty())

@@ -19,7 +19,9 @@
 // Configuration words: A total memory (32768), B stack base, C heap pointer.
 //
 // With each start it takes up the view's board setup (wires and the world's schedule) and
-// starts the view's pin trace afresh; a trace asked for while it runs starts at once. A
+// whether to count instructions, and starts the view's pin trace afresh; a trace asked
+// for while it runs starts at once. The counts go to the view now and then while the
+// program runs, and before every stop is reported. A
 // program the module refuses to go on with (Halt::Refused) is reported with the module's
 // own message kMessageRefused, then kMessageStopped. The stack answer holds the newest
 // stack bytes (a deeper stack loses its oldest part); its first word is sp.
@@ -74,6 +76,8 @@ private:
 
     void StartUp();
     void StartTrace();
+    // Hands the counts to the view (at most every kCountsEvery unless forced).
+    void PublishCounts(bool force);
     void Load(std::span<const std::uint8_t> image);
     void RunSlice();
     void StartPace();
@@ -131,4 +135,5 @@ private:
     IModuleSide::Clock::time_point paceWall;   // on wallClock
     std::uint64_t paceVirtual = 0;
     bool pacing = false;             // the last slice kept real time
+    IModuleSide::Clock::time_point countsPublished{};
 };

@@ -87,6 +87,7 @@ inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
         if (Traced) goto next;                                                            \
         if (stackOutside) [[unlikely]] goto next;                                         \
         if (static_cast<std::int64_t>(--left) < 0) [[unlikely]] goto spent;               \
+        if (Counting) ++instructionCounts[rpc & 0xFFFF];                                  \
         JUMP();                                                                           \
     } while (0)
 #define NEXT() DISPATCH(rsp - lo > room)
@@ -135,9 +136,18 @@ inline void ForgetDecoded(VokMachine::DecodedCode* code, std::uint64_t address)
     } while (0)
 #define DO_LOAD(index, length) (PUSH(LoadWord(LOCAL(index))), rpc += (length))
 #define DO_CONST(value) (PUSH(value), rpc += 1)
-template <bool Traced>
+template <VokMachine::Loop Kind>
 VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
+    // Every instruction of the checking loop goes through next:, where its checks are
+    // done; the fast and counting loops jump from handler to handler, the counting loop
+    // counting as it goes (and without fused groups, whose parts it could not count).
+    // The checking loop counts too while counting is on.
+    constexpr bool Traced = Kind == Loop::Checking;
+    constexpr bool Counting = Kind == Loop::Counting;
+    // In locals: the machine's stores through m could alias the members.
+    std::uint64_t* const instructionCounts = counts ? counts->instructions.data() : nullptr;
+    std::uint64_t* const entryCounts = counts ? counts->entries.data() : nullptr;
     // The budget counts down as a signed number (see DISPATCH): a larger one runs part.
     budget = std::min<std::uint64_t>(budget, std::numeric_limits<std::int64_t>::max());
     std::uint8_t* const m = mem.get();
@@ -198,6 +208,7 @@ next:
         first = false;
     }
     --left;
+    if (Counting || (Traced && instructionCounts)) ++instructionCounts[rpc];
 #if VOK_THREADED
     goto *table[m[rpc]];
     {
@@ -285,6 +296,7 @@ next:
             rsp = linkAt + VokMemory::kLinkSize;
             rmethod = record;
             rpc = LoadWord(m + record + VokImage::kCodeAt);
+            if (Counting || (Traced && entryCounts)) ++entryCounts[rpc];
             NEXT();
         }
         CASE(getstatic): PUSH(LoadWord(m + staticBase + OPERAND16())); rpc += 3; NEXT_PUSHED();
@@ -524,10 +536,12 @@ next:
         if constexpr (!Traced) {
             if (rpc < decodedEnd) {
                 void* handler = table[m[rpc]];
-                const FusedGroup group = GroupAt(m, rpc, decodedEnd);
-                if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
+                if constexpr (!Counting) {
+                    const FusedGroup group = GroupAt(m, rpc, decodedEnd);
+                    if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
+                    std::copy(group.sources.begin(), group.sources.end(), code->sources[rpc]);
+                }
                 code->handlers[rpc] = handler;
-                std::copy(group.sources.begin(), group.sources.end(), code->sources[rpc]);
                 goto *handler;
             }
         }
@@ -577,7 +591,9 @@ VokMachine::Halt VokMachine::Run(std::uint64_t budget)
     while (budget > 0) {
         const std::uint64_t piece = std::min(budget, InstructionsBefore(board.NextMemoryEvent()));
         pieceEnds = false;
-        halt = hasBreakpoints ? Execute<true>(piece) : Execute<false>(piece);
+        halt = hasBreakpoints ? Execute<Loop::Checking>(piece)
+               : counts       ? Execute<Loop::Counting>(piece)
+                              : Execute<Loop::Fast>(piece);
         checkFirstBreakpoint = true;
         const std::uint64_t used = piece - std::min(piece, endLeft);
         budget -= std::min(budget, used);

@@ -25,7 +25,10 @@
 // carry out (a hardware register) ends the program with Halt::Refused and a reason. A native that was
 // waiting when the io asked for a pause (a terminal poll cut short by a Stop) and has no
 // result yet leaves pc at its call, so the next Run makes the call again. Breakpoints are
-// checked only when some are set (a separate instance of the loop). One thread at a time.
+// checked only when some are set (a separate instance of the loop). Counting (how often
+// each instruction ran and each method was entered, for coverage and profiles) is a third
+// instance, used only while it is on: the fast loop has no trace of it. One thread at a
+// time.
 // The fast loop keeps the code decoded as it first runs it; every store the machine
 // makes below the stack base forgets what it can change (in the checking loop, all of
 // it, when the fast loop next starts); RAM has no other writer (Load starts the
@@ -94,6 +97,21 @@ public:
     // Instructions executed since Load.
     std::uint64_t Executed() const { return executed; }
 
+    // Counts per image address, since the program's start (Load clears them): the
+    // instructions executed there, and the calls that entered a method whose code begins
+    // there (main's start counts once). Scan steps charged to the budget are no
+    // instructions: the counts add up to Executed() less those.
+    struct ExecutionCounts {
+        static constexpr std::size_t kAddresses = 65536;
+        std::vector<std::uint64_t> instructions = std::vector<std::uint64_t>(kAddresses);
+        std::vector<std::uint64_t> entries = std::vector<std::uint64_t>(kAddresses);
+    };
+    // Turning counting on starts the counts afresh (main's entry counted when nothing
+    // ran yet); off drops them.
+    void SetCounting(bool on);
+    // Null while counting is off.
+    const ExecutionCounts* Counts() const { return counts.get(); }
+
     State CurrentState() const { return state; }
     int FaultOpcode() const { return faultOpcode; }
     int FaultPc() const { return faultPc; }           // the instruction's address
@@ -138,7 +156,11 @@ private:
         kIllegalArgument = 7,
     };
 
-    template <bool Traced> VOK_LOOP_CLONES Halt Execute(std::uint64_t budget);
+    // The loop's instances: without checks; checking breakpoints (and counting, when
+    // counting is on); counting.
+    enum class Loop : std::uint8_t { Fast, Checking, Counting };
+    template <Loop Kind> VOK_LOOP_CLONES Halt Execute(std::uint64_t budget);
+    void CountMainEntry();
 
     // Slow paths; each works on the saved registers.
     void Invoke(std::uint32_t record, std::uint32_t returnPc);
@@ -242,6 +264,8 @@ private:
 
     std::unique_ptr<std::bitset<65536>> breakpoints;
     bool hasBreakpoints = false;
+
+    std::unique_ptr<ExecutionCounts> counts;   // null: not counting
 
     // The tests' plain dispatch, which runs the machine in place of Run.
     friend class ReferenceDispatch;

@@ -87,6 +87,19 @@ void VokMachine::SetBreakpoints(std::span<const int> addresses)
     hasBreakpoints = breakpoints->any();
 }
 
+void VokMachine::SetCounting(bool on)
+{
+    counts.reset();
+    if (!on) return;
+    counts = std::make_unique<ExecutionCounts>();
+    if (executed == 0) CountMainEntry();
+}
+
+void VokMachine::CountMainEntry()
+{
+    if (counts && state == State::Ready) ++counts->entries[pc & 0xFFFF];
+}
+
 void VokMachine::Load(std::span<const std::uint8_t> image)
 {
     // Before the stack base moves: the new image starts undecoded.
@@ -95,6 +108,10 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     memoryClear = false;
     if (!image.empty()) std::memcpy(mem.get(), image.data(), std::min<std::size_t>(image.size(), kMemorySize));
     executed = 0;
+    if (counts) {
+        std::fill(counts->instructions.begin(), counts->instructions.end(), 0);
+        std::fill(counts->entries.begin(), counts->entries.end(), 0);
+    }
     nanosCarried = 0;
     extraWork = 0;
     raising = false;
@@ -139,6 +156,7 @@ void VokMachine::Load(std::span<const std::uint8_t> image)
     if (sp > stackLimit) return;
     faultOpcode = 0;
     state = State::Ready;
+    CountMainEntry();
 }
 
 void VokMachine::Fault(int opcode, std::uint32_t at)
@@ -224,6 +242,7 @@ void VokMachine::Invoke(std::uint32_t record, std::uint32_t returnPc)
     sp = link + VokMemory::kLinkSize;
     method = record;
     pc = LoadWord(&mem[record + VokImage::kCodeAt]);
+    if (counts) ++counts->entries[pc & 0xFFFF];
 }
 
 void VokMachine::Return(bool withValue)

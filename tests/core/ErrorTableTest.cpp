@@ -170,6 +170,10 @@ const ExpectedEntry kAdditions[] = {
     {IDE, 58, "%s works only with the simulated module, not with the port %s."},
     {IDE, 59, "The module stopped the program: %s"},
     {IDE, 60, "%s is in use by %s."},
+    {IDE, 61, "Malformed debug adapter message: %s."},
+    {IDE, 62, "Unknown debug adapter request `%s'."},
+    {IDE, 63, "The request `%s' cannot be carried out now: %s."},
+    {IDE, 64, "No variable `%s' here."},
 };
 
 TEST(ErrorTable, HoldsTheEntriesInCatalogueOrderThenTheAdditions)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/setup.sh as root without sudo (a fresh Debian machine), as root with sudo, as a
-# user with sudo and as a user without it. id, sudo and apt-get are stand-ins that write
+# user with sudo and as a user without it. id, sudo, apt-get and npm are stand-ins that write
 # what they were asked to a log; nothing is installed.
 # Usage: SetupScriptTest.sh SOURCE_DIR
 set -uo pipefail
@@ -14,6 +14,7 @@ make_bin() {   # make_bin DIR UID WITH_SUDO
     for tool in bash cat dirname env; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
     printf '#!/bin/bash\n[ "$1" = -u ] && echo %s\n' "$2" > "$bin/id"
     printf '#!/bin/bash\necho "apt-get DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*" >> "$LOG"\n' > "$bin/apt-get"
+    printf '#!/bin/bash\necho "npm $*" >> "$LOG"\n' > "$bin/npm"
     if [ "$3" = yes ]; then
         printf '#!/bin/bash\necho "sudo $1" >> "$LOG"\nexec "$@"\n' > "$bin/sudo"
     fi
@@ -54,6 +55,9 @@ for row in "${cases[@]}"; do
             grep -q "^apt-get DEBIAN_FRONTEND=noninteractive install .* $package\( \|$\)" "$LOG"
             check "$name" "$package not installed" $?
         done
+        # The DAP test client, as its lock file pins it, not as root.
+        grep -q '^npm ci --prefix tests/dap' "$LOG"
+        check "$name" "no npm ci of the DAP test client" $?
     else
         ! grep -q '^apt-get' "$LOG"; check "$name" "apt-get ran" $?
         grep -q 'needs root' "$work/$name/stderr"; check "$name" "no reason given" $?

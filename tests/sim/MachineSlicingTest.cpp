@@ -1,6 +1,7 @@
 // The VOK machine gives the same result however a run is cut into slices: single steps,
-// odd budgets, the loop that checks breakpoints, one huge budget; and the same as the
-// plain switch of ReferenceDispatch. The fast loop takes shortcuts that must never show.
+// odd budgets, the loop that checks breakpoints, the loop that counts, one huge budget;
+// and the same as the plain switch of ReferenceDispatch. The fast loop takes shortcuts
+// that must never show. The counts themselves do not depend on the slicing either.
 #include "CraftedImage.h"
 #include "ReferenceDispatch.h"
 #include "SimTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <span>
@@ -31,12 +33,13 @@ struct Snapshot {
     std::vector<long long> registers;
     std::vector<long long> counted;   // instructions executed, virtual time
     std::string text;
+    std::vector<std::uint64_t> counts;   // the counting loop's, instructions then entries
 };
 
 // Which loop runs the slices: the fast one, the one that checks breakpoints, each in
-// turn (as when a debugger sets and clears breakpoints between runs), or the tests' own
-// plain switch.
-enum class Loop { Fast, Checking, InTurn, Reference };
+// turn (as when a debugger sets and clears breakpoints between runs), the one that
+// counts (alone or checking breakpoints too), or the tests' own plain switch.
+enum class Loop { Fast, Checking, InTurn, Counting, CountingChecking, Reference };
 
 // Runs image to its end (or total instructions), in slices of the sizes given in turn;
 // breakpoints at addresses no instruction has make the machine use its checking loop.
@@ -48,7 +51,8 @@ Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, 
     VokMachine machine(board, io);
     machine.Load(image);
     const int unused[] = {1};   // inside the header
-    if (loop == Loop::Checking) machine.SetBreakpoints(unused);
+    if (loop == Loop::Checking || loop == Loop::CountingChecking) machine.SetBreakpoints(unused);
+    if (loop == Loop::Counting || loop == Loop::CountingChecking) machine.SetCounting(true);
     std::uint64_t done = 0;
     for (std::size_t i = 0; done < total && machine.CurrentState() == VokMachine::State::Ready; ++i) {
         const std::uint64_t slice = std::min(slices[i % slices.size()], total - done);
@@ -64,6 +68,10 @@ Snapshot RunSliced(const std::vector<std::uint8_t>& image, std::uint64_t total, 
                    machine.FaultOpcode(), machine.FaultPc(), machine.UncaughtClass()};
     s.counted = {static_cast<long long>(machine.Executed()), static_cast<long long>(board.Now())};
     s.text = io.text;
+    if (const VokMachine::ExecutionCounts* counts = machine.Counts()) {
+        s.counts = counts->instructions;
+        s.counts.insert(s.counts.end(), counts->entries.begin(), counts->entries.end());
+    }
     return s;
 }
 
@@ -81,6 +89,9 @@ const Slicing kSlicings[] = {
     {"checking loop", {65536}, Loop::Checking},
     {"checking loop in steps", {1, 5}, Loop::Checking},
     {"loops in turn", {9, 4, 13}, Loop::InTurn},
+    {"counting loop", {65536}, Loop::Counting},
+    {"counting loop in odd sizes", {3, 1, 250}, Loop::Counting},
+    {"counting and checking", {1, 6}, Loop::CountingChecking},
 };
 
 // A scan that searches exception handlers is charged to the budget only up to what is
@@ -92,8 +103,12 @@ void ExpectSameAnySlicing(const std::vector<std::uint8_t>& image, std::uint64_t 
                           Count count)
 {
     const Snapshot whole = RunSliced(image, total, {total}, Loop::Reference);
+    const Snapshot counted = RunSliced(image, total, {total}, Loop::Counting);
     for (const Slicing& s : kSlicings) {
         const Snapshot sliced = RunSliced(image, total, s.slices, s.loop);
+        if (!sliced.counts.empty() && count == Count::Same) {
+            EXPECT_TRUE(sliced.counts == counted.counts) << what << ", " << s.name;
+        }
         EXPECT_EQ(sliced.registers, whole.registers) << what << ", " << s.name;
         if (count == Count::Same || (s.slices.size() == 1 && s.slices[0] >= total)) {
             EXPECT_EQ(sliced.counted, whole.counted) << what << ", " << s.name;
@@ -328,6 +343,43 @@ TEST(MachineSlicing, CraftedImagesStopTheSameInAnySlices)
             image[static_cast<std::size_t>(r + VokImage::kFlagsAt)] &= static_cast<std::uint8_t>(~VokImage::kNativeFlag);
         ExpectSameAnySlicing(image, 3000, "round " + std::to_string(round), Count::Charged);
     }
+}
+
+// The counting loop counts each instruction it executes once, at its address, and each
+// call at the code it enters: the counts add up to the instructions executed when no scan
+// was charged, and a method's entries are its calls.
+TEST(MachineSlicing, CountsAreTheInstructionsExecutedAndTheCalls)
+{
+    for (const char* name : {"Arithmetic", "ArrayKinds", "Recursion", "UncaughtEnd"}) {
+        const Snapshot s = RunSliced(LinkImage(name, kDifferentialDir), 2'000'000, {777}, Loop::Counting);
+        std::uint64_t sum = 0;
+        for (std::size_t a = 0; a < VokMachine::ExecutionCounts::kAddresses; ++a) sum += s.counts[a];
+        EXPECT_EQ(static_cast<long long>(sum), s.counted[0]) << name;
+    }
+    // Recursion's fib(n) calls itself: main once, and more entries than main's one.
+    const Snapshot r = RunSliced(LinkImage("Recursion", kDifferentialDir), 2'000'000, {2'000'000}, Loop::Counting);
+    const auto entries = std::span(r.counts).subspan(VokMachine::ExecutionCounts::kAddresses);
+    EXPECT_GT(*std::max_element(entries.begin(), entries.end()), 1u);
+}
+
+TEST(MachineSlicing, CountingStartsAfreshWithEachLoadAndStopsWhenTurnedOff)
+{
+    const std::vector<std::uint8_t> image = LinkImage("Arithmetic", kDifferentialDir);
+    VirtualBoard board;
+    TextIo io;
+    VokMachine machine(board, io);
+    EXPECT_EQ(machine.Counts(), nullptr);
+    machine.SetCounting(true);
+    machine.Load(image);
+    machine.Run(2'000'000);
+    const std::vector<std::uint64_t> first = machine.Counts()->instructions;
+    machine.Load(image);
+    const auto& fresh = machine.Counts()->instructions;
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), 0u), static_cast<long>(fresh.size()));
+    machine.Run(2'000'000);
+    EXPECT_TRUE(machine.Counts()->instructions == first);
+    machine.SetCounting(false);
+    EXPECT_EQ(machine.Counts(), nullptr);
 }
 
 TEST(MachineSlicing, TheLargestBudgetRunsToTheEnd)
