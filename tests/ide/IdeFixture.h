@@ -60,10 +60,15 @@ class TRunningIde {
 public:
     explicit TRunningIde(const QString& folder)
     {
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray oldTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", folder.toLocal8Bit());
         listening = instance.Listen();
-        qputenv("TMPDIR", oldTemp);
+        // An empty TMPDIR is not an unset one: the temporary folder would be "".
+        if (wasSet)
+            qputenv("TMPDIR", oldTemp);
+        else
+            qunsetenv("TMPDIR");
         QObject::connect(&instance, &TSingleInstance::ArgumentsReceived,
                          [this](const QStringList& arguments, const QString&) { handedOver << arguments; });
     }
