@@ -73,6 +73,23 @@ void FirstWarmCompile(benchmark::State& state)
 }
 BENCHMARK(FirstWarmCompile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The first build a user starts: the IDE started the driver (which compiles a small
+// program to load ecj) while the user opened a file, here given 8 s.
+void FirstCompileAfterStart(benchmark::State& state)
+{
+    HelloCopy hello;
+    ::setenv("CORVANE_DATA", DATA_DIR, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TWarmCompiler warm;
+        warm.Prestart(hello.folder.string());
+        ::sleep(8);
+        state.ResumeTiming();
+        Check(warm.Compile(hello.command, hello.folder.string()));
+    }
+}
+BENCHMARK(FirstCompileAfterStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }   // namespace
 
 BENCHMARK_MAIN();

@@ -19,6 +19,7 @@ struct TBuildOptions {
     TLinkOptions link;
     TCommOptions comm;
     TPortChoice ports;
+    std::string boardFile;      // the active project's, to open; empty: none named (set by the caller that knows the project's folder)
 };
 
 // The options as they are now (UI thread). The link options take debugLMNative as it

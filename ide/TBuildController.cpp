@@ -1,6 +1,8 @@
 #include "TBuildController.h"
 #include "TBuildControllerDebugOwner.h"
 
+#include "BoardSetup.h"
+#include "BoardView.h"
 #include "CQIDESource.h"
 #include "CVOKLinker.h"
 #include "DownloadSequence.h"
@@ -9,6 +11,7 @@
 #include "LinkThread.h"
 #include "MemoryReport.h"
 #include "PortFactory.h"
+#include "SimLine.h"
 #include "Status.h"
 #include "TDataViewForm.h"
 #include "TDebugPort.h"
@@ -16,6 +19,7 @@
 #include "TEditorForm.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
+#include "TProjectOptions.h"
 #include "TProgressForm.h"
 #include "TSXComm.h"
 #include "TUiCalls.h"
@@ -322,6 +326,9 @@ void TBuildController::Build(LinkThread& thread, const TBuildOptions& options)
         return;
     // From here the host's Linker() on this thread is the build's own.
     result.linker = LinkProgram(path.toStdString(), options);
+    // The project's board is in place before the program starts; a real module ignores it.
+    if (!options.boardFile.empty())
+        SharedSimulatedBoard()->SetSetup(std::make_shared<const BoardSetup>(ReadBoardFile(options.boardFile)));
     thread.SetStage("Resetting Corvane");
 
     result.connection = std::make_unique<TSXComm>(*port, this, SystemClock(), options.comm);
@@ -388,6 +395,8 @@ TBuildOptions TBuildController::BuildOptions()
 {
     const CQIDESource* project = documents.ActiveProjectSource();
     TBuildOptions options = CurrentBuildOptions(project ? project->Project() : nullptr);
+    if (project && project->Project())
+        options.boardFile = BoardFilePath(*project->Project(), QFileInfo(project->FullPath()).absolutePath().toStdString());
     alternativeNatives = alternativeNatives || options.link.debugLMNative;
     options.link.debugLMNative = alternativeNatives;
     return options;

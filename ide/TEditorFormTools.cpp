@@ -311,7 +311,8 @@ void TEditorForm::ProjectOptionsExecute()
     CQIDESource* project = documents->ActiveProjectSource();
     if (!project)
         return;
-    forms.ProjectOptionsForm->SetOptions(project->Project());
+    forms.ProjectOptionsForm->SetOptions(project->Project(),
+                                         QFileInfo(project->FullPath()).absolutePath().toStdString());
     if (forms.ProjectOptionsForm->Execute() == QDialog::Accepted)
         project->SaveProjectFile();
 }

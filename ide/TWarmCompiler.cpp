@@ -59,7 +59,7 @@ std::vector<std::string> TWarmCompiler::DefaultDriverCommand()
         return {};
     // A small heap and the client compiler: the driver should start fast and stay small.
     return {"java", "-Xshare:auto", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1",
-            "-cp", tools + ":" + jar, "CompileServer"};
+            "-cp", tools + ":" + jar, "CompileServer", "--warm-up", InstallDir() + "/lib"};
 }
 
 bool TWarmCompiler::Serves(const std::string& program)

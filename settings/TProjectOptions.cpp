@@ -216,6 +216,13 @@ std::unique_ptr<TProjectOptions> NewProjectOptions()
     return owned;
 }
 
+std::string BoardFilePath(const TProjectOptions& options, const std::string& projectFolder)
+{
+    if (options.BoardFile.empty() || options.BoardFile.front() == '/' || projectFolder.empty())
+        return options.BoardFile;
+    return projectFolder + (projectFolder.back() == '/' ? "" : "/") + options.BoardFile;
+}
+
 std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options)
 {
     Writer stream;
@@ -226,6 +233,7 @@ std::vector<std::uint8_t> EncodeProjectFile(const TProjectOptions& options)
     stream.Text("OptionsFile", options.OptionsFile);
     stream.Text("Classpath", options.Classpath);
     stream.Integer("DebugPort", options.DebugPort);
+    stream.Text("BoardFile", options.BoardFile);
     stream.Byte(kEndOfList);
     stream.Byte(kEndOfList);
 
@@ -261,6 +269,8 @@ void DecodeProjectFile(std::span<const std::uint8_t> bytes, TProjectOptions& opt
             options.Classpath = ReadText(r);
         else if (name == "DebugPort")
             options.DebugPort = ReadInteger(r);
+        else if (name == "BoardFile")
+            options.BoardFile = ReadText(r);
         else
             Corrupt("it holds an unknown property, " + name);
     }

@@ -2,8 +2,9 @@
 //
 // A ".jpf" file is a component resource: a 25-byte resource header, then the stream
 // "TPF0", the class name "TProjectOptions", an empty component name, the properties
-// MainFile, OptionsFile, Classpath and DebugPort (texts left out when empty, DebugPort
-// when 0), and two end markers. It is little-endian and the same on every platform, so a
+// MainFile, OptionsFile, Classpath, DebugPort and BoardFile (texts left out when empty,
+// DebugPort when 0), and two end markers. BoardFile comes last and only when set, so a
+// project without one is the same file as before. It is little-endian and the same on every platform, so a
 // file written elsewhere loads here and the other way round. Texts are stored as their
 // bytes; on reading, bytes that are not UTF-8 are taken as Latin-1 (files written with a
 // Windows code page).
@@ -28,7 +29,15 @@ public:
     std::string OptionsFile;   // the ".jpf" file that reads and writes use
     std::string Classpath;     // replaces the global class path while the project is active
     std::int32_t DebugPort = 0;   // a row of the Project Options dialog's port list
+    // What is outside the simulated module when the project runs there; relative to
+    // the project's folder unless absolute. Empty: the Board window's setup.
+    std::string BoardFile;
 };
+
+// The project's board file as a path to open: empty, absolute, or BoardFile taken
+// relative to projectFolder (the folder of the source and its project file; not the
+// stored OptionsFile's, which may name another machine's folder).
+std::string BoardFilePath(const TProjectOptions& options, const std::string& projectFolder);
 
 // The source's folder + base name + ".jpf": "/p/Blink.java" gives "/p/Blink.jpf".
 std::string ProjectFileName(const std::string& sourcePath);

@@ -6,6 +6,9 @@
 #include "tOptions.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,8 +49,18 @@ TProjectOptionsForm::TProjectOptionsForm(QWidget* parent) : QDialog(parent)
     portRow->addWidget(new QLabel("Serial Port", debugger));
     portRow->addWidget(SerialPort, 1);
     portRow->addWidget(Auto);
+    BoardFile = new QLineEdit(debugger);
+    BoardFile->setPlaceholderText("none: the Board window's own");
+    BoardFile->setToolTip("What is wired to the simulated module's pins when this project runs there.");
+    BoardFileBrowse = new QToolButton(debugger);
+    BoardFileBrowse->setText("...");
+    auto* boardRow = new QHBoxLayout;
+    boardRow->addWidget(new QLabel("Board File", debugger));
+    boardRow->addWidget(BoardFile, 1);
+    boardRow->addWidget(BoardFileBrowse);
     auto* debuggerLayout = new QVBoxLayout(debugger);
     debuggerLayout->addLayout(portRow);
+    debuggerLayout->addLayout(boardRow);
     debuggerLayout->addStretch();
 
     Pages = new QTabWidget(this);
@@ -81,6 +94,23 @@ TProjectOptionsForm::TProjectOptionsForm(QWidget* parent) : QDialog(parent)
         if (this->choosePath->exec() == QDialog::Accepted)
             Classpath->setText(this->choosePath->GetPath());
     });
+    connect(BoardFileBrowse, &QToolButton::clicked, this, [this] {
+        TProjectOptions shown;
+        shown.BoardFile = BoardFile->text().trimmed().toStdString();
+        const QString start = QString::fromStdString(shown.BoardFile.empty() ? projectFolder : BoardFilePath(shown, projectFolder));
+        const QString chosen = QFileDialog::getOpenFileName(this, "Board File", start,
+                                                            "Board files (*.board);;All files (*)");
+        if (!chosen.isEmpty())
+            BoardFile->setText(QString::fromStdString(StoredBoardFile(chosen)));
+    });
+}
+
+std::string TProjectOptionsForm::StoredBoardFile(const QString& chosen) const
+{
+    if (projectFolder.empty())
+        return chosen.toStdString();
+    const QString relative = QDir(QString::fromStdString(projectFolder)).relativeFilePath(chosen);
+    return (relative.startsWith("../") ? chosen : relative).toStdString();
 }
 
 int TProjectOptionsForm::Execute()
@@ -99,6 +129,7 @@ void TProjectOptionsForm::FormShow()
         SerialPort->addItem(QString::fromStdString(port));
     const int row = projectOptions->DebugPort;
     SerialPort->setCurrentIndex(row >= 0 && row < SerialPort->count() ? row : -1);
+    BoardFile->setText(QString::fromStdString(projectOptions->BoardFile));
     Pages->setCurrentIndex(0);
 }
 
@@ -108,4 +139,5 @@ void TProjectOptionsForm::OkClick()
         return;
     projectOptions->Classpath = Classpath->text().toStdString();
     projectOptions->DebugPort = SerialPort->currentIndex();
+    projectOptions->BoardFile = BoardFile->text().trimmed().toStdString();
 }

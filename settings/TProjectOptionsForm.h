@@ -1,10 +1,13 @@
 // TProjectOptionsForm: the Project Options dialog. SetOptions names the project to edit;
 // Execute shows it modally (IDE-1 with 35 when no project was given). OK writes the
-// class path and the port row into the options; writing the project file is the
+// class path, the port row and the board file into the options; writing the project file is the
 // caller's step. The port rows are the known ports; DebugPort is a row index.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
+#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -21,7 +24,12 @@ public:
     // The path list editor, created after this dialog.
     void SetListEditors(TChoosePath* path) { choosePath = path; }
 
-    void SetOptions(TProjectOptions* options) { projectOptions = options; }
+    // folder: the project's (its source's) folder, where a relative board file is.
+    void SetOptions(TProjectOptions* options, std::string folder = {})
+    {
+        projectOptions = options;
+        projectFolder = std::move(folder);
+    }
     int Execute();
 
     QTabWidget* Pages;
@@ -29,6 +37,8 @@ public:
     QToolButton* ClasspathBrowse;
     QComboBox* SerialPort;
     QPushButton* Auto;
+    QLineEdit* BoardFile;
+    QToolButton* BoardFileBrowse;
     QPushButton* DefaultButton;
     QPushButton* OkButton;
     QPushButton* CancelButton;
@@ -36,8 +46,12 @@ public:
     // Fills the fields from the options; Execute calls it.
     void FormShow();
     void OkClick();
+    // The board file as the project stores it: relative to the project's folder when
+    // inside it, so a project folder can move or be shared.
+    std::string StoredBoardFile(const QString& chosen) const;
 
 private:
     TChoosePath* choosePath = nullptr;
     TProjectOptions* projectOptions = nullptr;
+    std::string projectFolder;
 };

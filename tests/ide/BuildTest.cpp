@@ -6,7 +6,12 @@
 #include "LinkThread.h"
 #include "LoopbackPorts.h"
 #include "ModuleProtocol.h"
+#include "BoardSetup.h"
+#include "BoardView.h"
+#include "SimLine.h"
 #include "SimulatedModule.h"
+#include "TDocumentSet.h"
+#include "TProjectOptions.h"
 #include "TMessageForm.h"
 #include "TModuleSession.h"
 #include "TProgressForm.h"
@@ -146,6 +151,47 @@ TEST_F(BuildTest, FailuresLeaveTheWindowIdleWithTheReport)
         EXPECT_FALSE(forms.ProgressForm->isVisible());
         EXPECT_TRUE(editor->Action("Program")->isEnabled());
     }
+}
+
+// The active project's board file is what the simulated module has outside when the
+// program starts; a broken one stops the build before anything is sent.
+TEST_F(BuildTest, TheProjectsBoardFileDrivesTheSimulatedModule)
+{
+    const QString path = WriteFile("FromBoard.java",
+        "import brelk.core.CPU;\n"
+        "import brelk.core.Uart;\n"
+        "public class FromBoard {\n"
+        "    public static void main() {\n"
+        "        Uart in = new Uart(Uart.dirReceive, CPU.pin1, Uart.speed2400);\n"
+        "        char[] c = new char[1];\n"
+        "        while (true) {\n"
+        "            c[0] = (char) in.receiveByte();\n"
+        "            if (c[0] == '.') break;\n"
+        "            CPU.message(c, 1);\n"
+        "        }\n"
+        "        System.out.println(\" and done\");\n"
+        "    }\n"
+        "}\n");
+    WriteFile("bench.board", "at 5 uart 1 \"from the project.\"\n");
+    editor->ShowFile(path);
+    std::unique_ptr<TProjectOptions> project = NewProjectOptions();
+    project->BoardFile = "bench.board";
+    Current()->SetProject(std::move(project));
+    editor->Documents().SetActiveProjectSource(Current());
+
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return Terminal().contains("from the project and done"); }))
+        << Terminal().toStdString() << StatusLines().join("\n").toStdString();
+    ASSERT_NE(SharedSimulatedBoard()->Setup(), nullptr);
+    EXPECT_TRUE(SharedSimulatedBoard()->Setup()->name.ends_with("/bench.board")) << SharedSimulatedBoard()->Setup()->name;
+    Trigger("ExitDebugger");
+
+    Current()->Project()->BoardFile = "missing.board";
+    Trigger("Program");
+    ASSERT_TRUE(Until([&] { return !Building(); }));
+    EXPECT_FALSE(StatusLines().filter("IDE-0002").isEmpty()) << StatusLines().join("\n").toStdString();
+    EXPECT_FALSE(editor->ConnectionExists());
+    SharedSimulatedBoard()->SetSetup(nullptr);
 }
 
 TEST_F(BuildTest, ACompileErrorLeavesTheRunningProgramAlone)

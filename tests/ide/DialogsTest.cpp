@@ -337,4 +337,15 @@ TEST_F(DialogsTest, ProjectOptionsDialog)
         form->OkClick();
         EXPECT_EQ(project.DebugPort, row);
     }
+
+    // The board file: shown, taken back trimmed, kept relative inside the project's folder.
+    project.BoardFile = "bench.board";
+    form->SetOptions(&project, "/p/Blink");
+    form->FormShow();
+    EXPECT_EQ(form->BoardFile->text(), "bench.board");
+    form->BoardFile->setText("  boards/two.board ");
+    form->OkClick();
+    EXPECT_EQ(project.BoardFile, "boards/two.board");
+    EXPECT_EQ(form->StoredBoardFile("/p/Blink/boards/b.board"), "boards/b.board");
+    EXPECT_EQ(form->StoredBoardFile("/q/b.board"), "/q/b.board");
 }

@@ -122,6 +122,37 @@ TEST(ProjectFile, EmptyTextsAndZeroPortAreLeftOut)
     EXPECT_EQ(read.OptionsFile, "/p/A.jpf");
 }
 
+// A board file is written only when set, after the other properties, and reads back.
+TEST(ProjectFile, BoardFileIsKeptOnlyWhenSet)
+{
+    EXPECT_EQ(EncodeProjectFile(Blink()), BlinkProjectFile()) << "a project without one is unchanged";
+    TProjectOptions o = Blink();
+    o.BoardFile = "bench.board";
+    const Bytes bytes = EncodeProjectFile(o);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_GT(text.find("BoardFile"), text.find("DebugPort"));
+    TProjectOptions read;
+    DecodeProjectFile(bytes, read);
+    EXPECT_EQ(read.BoardFile, "bench.board");
+    EXPECT_EQ(read.DebugPort, 2);
+
+    struct Case { const char* stored; const char* folder; const char* opened; };
+    const Case cases[] = {
+        {"", "/p", ""},
+        {"bench.board", "/p", "/p/bench.board"},
+        {"bench.board", "/p/", "/p/bench.board"},
+        {"b/x.board", "/p", "/p/b/x.board"},
+        {"/abs/x.board", "/p", "/abs/x.board"},
+        {"x.board", "", "x.board"},
+    };
+    for (const Case& c : cases) {
+        TProjectOptions p;
+        p.BoardFile = c.stored;
+        p.OptionsFile = "/elsewhere/copied.jpf";   // a stored OptionsFile never decides
+        EXPECT_EQ(BoardFilePath(p, c.folder), c.opened) << c.stored << " in " << c.folder;
+    }
+}
+
 TEST(ProjectFile, IntegerAndTextForms)
 {
     struct Case {
