@@ -419,52 +419,51 @@ void TDapAdapter::ResumeWith(const char* reason)
     frames.clear();
 }
 
+void TDapAdapter::Step(const char* command, std::function<void()> step)
+{
+    Require(Stopped() || phase == Phase::ExceptionStop, command, "the program is not stopped");
+    // After an uncaught exception the program has ended on the module: going on ends it here.
+    then = [this, step = std::move(step)] {
+        if (phase == Phase::ExceptionStop) return EndProgram(1);
+        step();
+    };
+}
+
 void TDapAdapter::Continue(const Json&, Json& body)
 {
-    Require(Stopped() || phase == Phase::ExceptionStop, "continue", "the program is not stopped");
-    body["allThreadsContinued"] = true;
-    if (phase == Phase::ExceptionStop) {
-        then = [this] { EndProgram(1); };
-        return;
-    }
-    then = [this] {
+    Step("continue", [this] {
         ResumeWith("breakpoint");
         session.Run();
-    };
+    });
+    body["allThreadsContinued"] = true;
 }
 
 void TDapAdapter::Next(const Json&, Json&)
 {
-    Require(Stopped() || phase == Phase::ExceptionStop, "next", "the program is not stopped");
-    then = [this] {
-        if (phase == Phase::ExceptionStop) return EndProgram(1);
+    Step("next", [this] {
         ResumeWith("step");
         session.StepOver();
-    };
+    });
 }
 
 void TDapAdapter::StepIn(const Json&, Json&)
 {
-    Require(Stopped() || phase == Phase::ExceptionStop, "stepIn", "the program is not stopped");
-    then = [this] {
-        if (phase == Phase::ExceptionStop) return EndProgram(1);
+    Step("stepIn", [this] {
         ResumeWith("step");
         session.StepInto();
-    };
+    });
 }
 
 void TDapAdapter::StepOut(const Json&, Json&)
 {
-    Require(Stopped() || phase == Phase::ExceptionStop, "stepOut", "the program is not stopped");
-    then = [this] {
-        if (phase == Phase::ExceptionStop) return EndProgram(1);
+    Step("stepOut", [this] {
         Refresh();
         const int returnPc = frames.size() >= 2 ? frames[1].returnPc : 0;
         ResumeWith("step");
         // main has no caller: its end is where stepping out of it goes.
         if (returnPc > 0) session.StepOut(static_cast<std::uint32_t>(returnPc));
         else session.Run();
-    };
+    });
 }
 
 void TDapAdapter::Pause(const Json&, Json&)

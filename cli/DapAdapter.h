@@ -119,6 +119,8 @@ private:
     // exception it led to, as events.
     void AfterModule();
     void EndProgram(int exitCode);
+    // A request that runs or steps the stopped program: step runs after the response.
+    void Step(const char* command, std::function<void()> step);
     void ResumeWith(const char* reason);
     void ReceiveWhileRunning();
     bool Running();

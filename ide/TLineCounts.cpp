@@ -155,6 +155,7 @@ void TLineCounts::ShowHottestMethods()
         hottestTable = new QTableWidget(0, 4, hottestWindow);
         hottestTable->setHorizontalHeaderLabels({"Method", "Calls", "Instructions", "Share"});
         hottestTable->verticalHeader()->hide();
+        hottestTable->setWordWrap(false);
         hottestTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
         hottestTable->setSelectionBehavior(QAbstractItemView::SelectRows);
         hottestTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

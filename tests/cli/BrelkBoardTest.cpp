@@ -18,14 +18,6 @@ std::string RunCommandLine(const std::string& program, const std::string& option
     return "run " + program + " --classpath " + std::string(CLI_PROGRAMS) + " " + options;
 }
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What sigrok-cli's decoder makes of a trace, one annotation per line.
 std::string Decode(const std::filesystem::path& vcd, const std::string& decoder, const std::string& annotation)
 {

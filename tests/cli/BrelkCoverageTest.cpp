@@ -17,14 +17,6 @@ std::string RunLine(const std::string& program, const std::string& options)
     return "run " + program + " --classpath " + std::string(DEBUG_PROGRAMS_DIR) + " " + options;
 }
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string Source(const char* name)
 {
     return std::string(DEBUG_PROGRAMS_DIR) + "/" + name;
