@@ -21,10 +21,12 @@ esac
 cmake -S . -B "$dir" "${args[@]}"
 cmake --build "$dir" "${targets[@]}"
 if [ ${#targets[@]} -gt 0 ]; then
-  # Only the tests of the binaries built here (the others list no tests). Children the
-  # tests start (the compiler, the IDE in test mode) exec at once after their fork.
+  # Only the tests of the binaries built here: the others list no tests, and the tests
+  # that drive the programs (labelled "program") are left out, since the programs are not
+  # built here. Children the tests start (the compiler, the IDE in test mode) exec at
+  # once after their fork.
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
-  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E '^setup_script$|_NOT_BUILT$'
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE '^program$' -E '_NOT_BUILT$'
 else
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
 fi
