@@ -154,7 +154,7 @@ void TSXComm::ResetByHand()
                 if (host)
                     host->AskForReset();
             }
-            WaitSlice(start, kHandResetLimitMs, {}, -1);
+            WaitSlice(start, kHandResetLimitMs);
         }
     } catch (const EError& e) {
         if (e.Is(IDE, 22))
