@@ -119,7 +119,7 @@ protected:
         port.Close();
     }
     // The connection's serial trace level.
-    void Trace(int level) { comm->SetOptions(TCommOptions{level, false, false, {}}); }
+    void Trace(int level) { comm->SetOptions(TCommOptions{.debugComLevel = level}); }
 
     // Links the program and does what a Debug build does, then starts the session.
     void Start(const std::string& mainClass, bool paced = false)

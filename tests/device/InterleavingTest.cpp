@@ -207,7 +207,7 @@ protected:
         return t;
     }
 
-    TCommOptions options{1, false, false, {}};
+    TCommOptions options{.debugComLevel = 1};
 };
 
 // Thousands of crossings: module output against commands and packets, the PC's port
