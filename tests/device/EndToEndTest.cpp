@@ -90,7 +90,7 @@ protected:
         port.Close();
         served.reset();
     }
-    void TestMode() { comm->SetOptions(TCommOptions{.testMode = true}); }
+    void TestMode() { comm->SetOptions([] { TCommOptions o; o.testMode = true; return o; }()); }
 
     void Link(const std::string& mainClass, const std::string& folder = kProgramsDir)
     {
@@ -503,7 +503,7 @@ TEST(EndToEndNoise, ACorruptedLineNeverEndsInSuccessWithTextLost)
         auto noisy = std::make_shared<NoisyLine>(module, seed, 0.0006);
         TDebugPort port([&](const std::string& name) { return std::make_unique<SimPort>(name, noisy); });
         RecordingHost host;
-        TSXComm comm(port, &host, SystemClock(), TCommOptions{.testMode = true});
+        TSXComm comm(port, &host, SystemClock(), [] { TCommOptions o; o.testMode = true; return o; }());
         bool ended = false;
         try {
             comm.OpenConnection(TPortChoice{"noisy", {}});

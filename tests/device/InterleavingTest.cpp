@@ -207,7 +207,8 @@ protected:
         return t;
     }
 
-    TCommOptions options{.debugComLevel = 1};
+    TCommOptions options;
+    options.debugComLevel = 1;
 };
 
 // Thousands of crossings: module output against commands and packets, the PC's port
