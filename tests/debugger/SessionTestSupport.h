@@ -119,9 +119,12 @@ protected:
         port.Close();
     }
     // The connection's serial trace level.
-    void Trace(int level) { TCommOptions options;
+    void Trace(int level)
+    {
+        TCommOptions options;
         options.debugComLevel = level;
-        comm->SetOptions(options); }
+        comm->SetOptions(options);
+    }
 
     // Links the program and does what a Debug build does, then starts the session.
     void Start(const std::string& mainClass, bool paced = false)
