@@ -8,21 +8,56 @@
 #include <QProgressBar>
 
 LinkThread::LinkThread(Body body_, TUiCalls& ui_, TProgressForm* progress_, QObject* parent)
-    : QThread(parent), body(std::move(body_)), ui(ui_), progress(progress_)
+    : QObject(parent), body(std::move(body_)), ui(ui_), progress(progress_)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+namespace {
+
+thread_local LinkThread* current = nullptr;
+
+} // namespace
+
+LinkThread::~LinkThread()
+{
+    // Normally joined in Finish; a worker still running here would outlive what it uses.
+    if (thread.joinable())
+        thread.join();
 }
 
 LinkThread* LinkThread::Current()
 {
-    return qobject_cast<LinkThread*>(QThread::currentThread());
+    return current;
 }
 
 void LinkThread::StartBuild(bool debug_, bool skipDownload_)
 {
     debug = debug_;
     skipDownload = skipDownload_;
-    start();
+    thread = std::thread([this] {
+        current = this;
+        body(*this);
+        // Queued before the body counts as done, so whoever waited for it finds the finish
+        // in the queue.
+        ui.Post([this] { Finish(); });
+        std::lock_guard lock(doneMutex);
+        bodyDone = true;
+        doneChanged.notify_all();
+    });
+}
+
+bool LinkThread::WaitForBody(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(doneMutex);
+    return doneChanged.wait_for(lock, limit, [this] { return bodyDone; });
+}
+
+void LinkThread::Finish()
+{
+    if (thread.joinable())
+        thread.join();
+    emit finished();
+    deleteLater();
 }
 
 void LinkThread::CheckCancel()
@@ -50,9 +85,4 @@ void LinkThread::SetStage(const QString& text)
 {
     if (TProgressForm* form = progress)
         ui.Post([form, text] { form->SetStage(text); });
-}
-
-void LinkThread::run()
-{
-    body(*this);
 }

@@ -29,13 +29,11 @@
 #include "tOptions.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QThread>
 
 namespace {
 
@@ -67,7 +65,7 @@ void TBuildController::StopWorker()
     if (!worker)
         return;
     worker->RequestCancel();
-    while (!worker->wait(QDeadlineTimer(20)))
+    while (!worker->WaitForBody(std::chrono::milliseconds(20)))
         ui->RunPosted();
     ui->RunPosted();
 }
@@ -225,10 +223,7 @@ void TBuildController::WaitForWorker()
 {
     while (LinkThread* running = worker) {
         QEventLoop loop;
-        connect(running, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        // Finished already, its handler not yet run: let the loop carry it out.
-        if (running->isFinished())
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        connect(running, &LinkThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         loop.exec();
     }
 }
@@ -256,7 +251,7 @@ void TBuildController::StartWorker(bool debug, bool skipDownload)
     TProgressForm* progress = forms->ProgressForm;
     auto* thread = new LinkThread([this, options](LinkThread& t) { BuildAndDownload(t, options); }, *ui, progress,
                                   this);
-    connect(thread, &QThread::finished, this, [this, thread, debug] { WorkerFinished(thread, debug); });
+    connect(thread, &LinkThread::finished, this, [this, thread, debug] { WorkerFinished(thread, debug); });
 
     // Bytes arriving during the build are read only by the build's connection.
     session->DetachReceive();
