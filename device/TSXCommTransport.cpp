@@ -86,7 +86,7 @@ void TSXComm::DrainAndDiscard()
 {
     // What waits now, no more: a module that sends without end must not hold us here. A
     // failed read ends it too: a port that keeps failing must not either.
-    for (std::size_t n = port.BytesWaiting(); n > 0 && port.BytesWaiting() > 0; --n) {
+    for (std::size_t n = port.BytesWaiting(); n > 0; --n) {
         try {
             ReadPortByte();
         } catch (const EError&) {
@@ -177,7 +177,7 @@ long long TSXComm::DeadlineLeftMs() const
 
 void TSXComm::WaitForByte(TClock::time_point start, int limitMs)
 {
-    CheckDeadlines();
+    // The deadlines are looked at by each slice of the wait, and by the read that follows.
     while (!BytesWaiting())
         WaitSlice(start, limitMs);
 }
