@@ -103,9 +103,10 @@ void TSXComm::Resynchronise()
     const TDeadline limit(clock, kResynchroniseMs, EError(IDE, 22));
     TClock::time_point quietSince = clock.Now();
     // A line without a cable holds nothing on its way: what it has is there to drain.
-    if (port.WithoutCable())
+    const bool cable = !port.WithoutCable();
+    if (!cable)
         DrainAndDiscard();
-    while (!port.WithoutCable() && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
+    while (cable && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
         if (port.BytesWaiting() > 0) {
             DrainAndDiscard();
             quietSince = clock.Now();
@@ -430,11 +431,8 @@ void TSXComm::OperationFailed()
     outOfStep = true;
     // A script's debugging cannot go on from an answer it did not get; the port search
     // tries ports that hold no module.
-    if (options.strictLine && !options.testMode && discoveryDepth == 0 && pendingEnd == PendingEnd::None) {
-        pendingEnd = PendingEnd::EndDebug;
-        pendingHasException = false;
-        pendingError.reset();
-    }
+    if (options.strictLine && !options.testMode && discoveryDepth == 0 && pendingEnd == PendingEnd::None)
+        PendEndDebug(nullptr, std::nullopt);
 }
 
 void TSXComm::AnswerLastEcho()
