@@ -39,8 +39,7 @@ void EError::ReportError() const
     if (!detail[0])
         return;
     if (sourceFile[0])
-        AppendStatusLine(detail, std::make_unique<TLineInfo>(sourceFile, std::max(sourceLine, 1), 0,
-                                                             std::max(sourceLine, 1), 100));
+        AppendStatusLine(detail, TLineInfo::WholeLine(sourceFile, std::max(sourceLine, 1)));
     else
         AppendStatusLine(detail, std::make_unique<TLineInfo>(category, code));
 }

@@ -23,5 +23,5 @@ std::unique_ptr<TLineInfo> SourceReferenceIn(const std::string& text)
     if (line.size() > 6) return nullptr;   // no source has a million lines
     const int number = std::stoi(line);
     if (number <= 0) return nullptr;
-    return std::make_unique<TLineInfo>(path, number, 0, number, 100);
+    return TLineInfo::WholeLine(path, number);
 }

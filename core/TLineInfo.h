@@ -5,6 +5,7 @@
 // that holds the line owns the record.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,8 +17,16 @@ public:
           startColumn(startColumn), endLine(endLine), endColumn(endColumn)
     {
     }
+    // The whole of one source line, for a place known by its line alone.
+    static std::unique_ptr<TLineInfo> WholeLine(const std::string& fileName, int line)
+    {
+        return std::make_unique<TLineInfo>(fileName, line, 0, line, kLineEnd);
+    }
     // A catalogue reference.
     TLineInfo(int category, int code) : category(category), code(code) {}
+
+    // An end column past any line's last character.
+    static constexpr int kLineEnd = 100;
 
     bool isSource = false;
     std::string fileName;

@@ -299,6 +299,9 @@ private:
     // On a strict line bytes no module sends mean a corrupt line: the run or the debugging
     // ends with IDE-10.
     void LineCorrupt(std::uint8_t byte);
+    // Debugging ends when the outermost operation does: by the module's exception
+    // (exception given) or by an error, which a wait in progress gives up with.
+    void PendEndDebug(const TUncaughtException* exception, std::optional<EError> error);
     void FailTestMode(const EError& error);
     bool MessageHasItsLength() const;
     // A wait in progress gives up with the pending end's error, which its caller reports.

@@ -12,7 +12,6 @@
 #include "VokImageFormat.h"
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 using namespace std::chrono;
@@ -91,7 +90,7 @@ void TSXComm::AwaitStartUp(bool runOnly)
     // Each stage has its 10 s however the module fills them: a module that talks without
     // end is cut off as one that is silent, IDE-43 for the one, IDE-22 for the other.
     bool heard = false;
-    const auto stage = [&](const std::function<bool(std::uint8_t)>& done) {
+    const auto stage = [&](const auto& done) {
         const TDeadline deadline(clock, milliseconds(10000), EError(IDE, 43));
         const Within within(*this, deadline);
         try {
@@ -430,22 +429,16 @@ void TSXComm::HandleUncaughtException(const CVOKLinker* linker)
         // Over as well: debugging ends, with what is known of the exception, and the error
         // is told once (by the waiting operation's caller inside a wait).
         const EError error(IDE, 42, classOffset);
-        pendingEnd = PendingEnd::EndDebug;
-        pendingHasException = true;
-        pendingException = exception;
-        pendingError = error;
+        PendEndDebug(&exception, error);
         throw error;
     }
     // Inside a wait the waiting operation gives up with this error, and its caller
     // reports it; reported here too it would show twice.
     if (waitDepth == 0)
         ReportCatalogueError(IDE, 28, exception.className);
-    StatusMessageWithInfo(std::make_unique<TLineInfo>(exception.sourceFile, exception.line, 0, exception.line, 100),
+    StatusMessageWithInfo(TLineInfo::WholeLine(exception.sourceFile, exception.line),
                           "Exception thrown in file '%s' at line %d", exception.sourceFile.c_str(), exception.line);
-    pendingEnd = PendingEnd::EndDebug;
-    pendingHasException = true;
-    pendingException = exception;
-    pendingError.reset();
+    PendEndDebug(&exception, std::nullopt);
 }
 
 // The module ended the program because it cannot do what the program asked: IDE-59 with
@@ -475,9 +468,7 @@ void TSXComm::HandleRefusal(const CVOKLinker* linker)
     // the waiting operation gives up with it, and its caller reports it).
     if (waitDepth == 0)
         error.ReportError();
-    pendingEnd = PendingEnd::EndDebug;
-    pendingHasException = false;
-    pendingError = error;
+    PendEndDebug(nullptr, error);
 }
 
 bool TSXComm::MessageHasItsLength() const
@@ -496,6 +487,15 @@ bool TSXComm::MessageHasItsLength() const
     }
 }
 
+void TSXComm::PendEndDebug(const TUncaughtException* exception, std::optional<EError> error)
+{
+    pendingEnd = PendingEnd::EndDebug;
+    pendingHasException = exception != nullptr;
+    if (exception)
+        pendingException = *exception;
+    pendingError = std::move(error);
+}
+
 void TSXComm::FailTestMode(const EError& error)
 {
     pendingEnd = PendingEnd::TestModeFailure;
@@ -506,12 +506,9 @@ void TSXComm::LineCorrupt(std::uint8_t byte)
 {
     const EError error(IDE, 10, static_cast<int>(byte));
     lineFault = error;
-    if (options.testMode) {
+    if (options.testMode)
         FailTestMode(error);
-    } else {
-        pendingEnd = PendingEnd::EndDebug;
-        pendingHasException = false;
-        pendingError = error;
-    }
+    else
+        PendEndDebug(nullptr, error);
     throw error;
 }

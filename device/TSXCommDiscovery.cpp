@@ -177,13 +177,9 @@ bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
 {
     if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort");
-    for (const std::string& name : knownPorts) {
-        if (name.empty())
-            continue;
-        port.SelectPort(name);
-        if (TryPort(name, keepOpen))
+    for (const std::string& name : knownPorts)
+        if (!name.empty() && TryPort(name, keepOpen))
             return true;
-    }
     if (TracesSearch())
         DebugMessage("TSXComm::AutoChoosePort - unsuccessful");
     return false;

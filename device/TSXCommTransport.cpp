@@ -86,7 +86,7 @@ void TSXComm::DrainAndDiscard()
 {
     // What waits now, no more: a module that sends without end must not hold us here. A
     // failed read ends it too: a port that keeps failing must not either.
-    for (std::size_t n = port.BytesWaiting(); n > 0 && port.BytesWaiting() > 0; --n) {
+    for (std::size_t n = port.BytesWaiting(); n > 0; --n) {
         try {
             ReadPortByte();
         } catch (const EError&) {
@@ -103,9 +103,10 @@ void TSXComm::Resynchronise()
     const TDeadline limit(clock, kResynchroniseMs, EError(IDE, 22));
     TClock::time_point quietSince = clock.Now();
     // A line without a cable holds nothing on its way: what it has is there to drain.
-    if (port.WithoutCable())
+    const bool cable = !port.WithoutCable();
+    if (!cable)
         DrainAndDiscard();
-    while (!port.WithoutCable() && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
+    while (cable && !limit.Passed() && clock.Now() - quietSince < kQuietMs) {
         if (port.BytesWaiting() > 0) {
             DrainAndDiscard();
             quietSince = clock.Now();
@@ -177,7 +178,7 @@ long long TSXComm::DeadlineLeftMs() const
 
 void TSXComm::WaitForByte(TClock::time_point start, int limitMs)
 {
-    CheckDeadlines();
+    // The deadlines are looked at by each slice of the wait, and by the read that follows.
     while (!BytesWaiting())
         WaitSlice(start, limitMs);
 }
@@ -430,11 +431,8 @@ void TSXComm::OperationFailed()
     outOfStep = true;
     // A script's debugging cannot go on from an answer it did not get; the port search
     // tries ports that hold no module.
-    if (options.strictLine && !options.testMode && discoveryDepth == 0 && pendingEnd == PendingEnd::None) {
-        pendingEnd = PendingEnd::EndDebug;
-        pendingHasException = false;
-        pendingError.reset();
-    }
+    if (options.strictLine && !options.testMode && discoveryDepth == 0 && pendingEnd == PendingEnd::None)
+        PendEndDebug(nullptr, std::nullopt);
 }
 
 void TSXComm::AnswerLastEcho()

@@ -57,12 +57,13 @@ void TermiosPort::Open()
     if (fd >= 0)
         return;
     // Looked for before opening: an open raises DTR and RTS, which a holder's module feels.
-    ThrowIfHeld(PortHolders(path));
+    if (const std::vector<TPortHolder> holders = PortHolders(path); !holders.empty())
+        ThrowHeld(holders);
     const int opened = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) {
         const int error = errno;
         if (error == EBUSY)   // held with TIOCEXCL
-            ThrowIfHeld({}, true);
+            ThrowHeld({});
         throw EError(IDE, 6, path).WithDetail(std::strerror(error));
     }
     if (!::isatty(opened)) {
@@ -73,7 +74,7 @@ void TermiosPort::Open()
     // (root excepted). Both before the lines are touched, so a holder's lines stay as they are.
     if (::flock(opened, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(opened);
-        ThrowIfHeld(PortHolders(path), true);
+        ThrowHeld(PortHolders(path));
     }
     ::ioctl(opened, TIOCEXCL);
     fd = opened;
@@ -90,10 +91,9 @@ void TermiosPort::Open()
     ::ioctl(fd, TCFLSH, TCIOFLUSH);
 }
 
-void TermiosPort::ThrowIfHeld(const std::vector<TPortHolder>& holders, bool held) const
+void TermiosPort::ThrowHeld(const std::vector<TPortHolder>& holders) const
 {
-    if (held || !holders.empty())
-        throw EError(IDE, 60, path, DescribeHolders(holders));
+    throw EError(IDE, 60, path, DescribeHolders(holders));
 }
 
 void TermiosPort::Close()

@@ -39,8 +39,8 @@ public:
     bool HasModemLines() const { return modemLines; }
 
 private:
-    // IDE-60 when there are holders, or when held is set (naming them, or "another program").
-    void ThrowIfHeld(const std::vector<TPortHolder>& holders, bool held = false) const;
+    // IDE-60, naming the holders (or "another program" when none is known).
+    [[noreturn]] void ThrowHeld(const std::vector<TPortHolder>& holders) const;
     void SetModemLine(int line, bool on);
 
     std::string path;

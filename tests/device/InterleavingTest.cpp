@@ -207,8 +207,15 @@ protected:
         return t;
     }
 
-    TCommOptions options;
-    options.debugComLevel = 1;
+    TCommOptions options = TracedOptions();
+
+private:
+    static TCommOptions TracedOptions()
+    {
+        TCommOptions traced;
+        traced.debugComLevel = 1;
+        return traced;
+    }
 };
 
 // Thousands of crossings: module output against commands and packets, the PC's port
