@@ -157,13 +157,10 @@ CQIDESource* TBuildController::SaveAndCompileCurrent()
 
 void TBuildController::CompileFileExecute()
 {
-    CQIDESource* source = documents.CurrentSource();
+    documents.CurrentSource();   // IDE-1 (54) without a file, before the list is cleared
     view.ClearStatus();
     try {
-        documents.SaveSource(source);
-        if (source->FullPath().isEmpty())
-            throw EError(IDE, 5);
-        CompileSource(source);
+        SaveAndCompileCurrent();
     } catch (const EError& error) {
         error.ReportError();
     }
@@ -245,8 +242,7 @@ void TBuildController::StartWorker(bool debug, bool skipDownload)
         SharedSimulatedBoard()->ClearApplied();
     sourceEdited = false;
 
-    if (!warmCompiler)
-        warmCompiler = std::make_unique<TWarmCompiler>();   // made here, never on two threads
+    WarmCompiler();   // made here, never on two threads
     const TBuildOptions options = BuildOptions();
     TProgressForm* progress = forms->ProgressForm;
     auto* thread = new LinkThread([this, options](LinkThread& t) { BuildAndDownload(t, options); }, *ui, progress,
@@ -467,23 +463,25 @@ void TBuildController::SetWarmCompiler(std::unique_ptr<TWarmCompiler> compiler)
     warmCompiler = std::move(compiler);
 }
 
-void TBuildController::PrestartCompiler()
+TWarmCompiler& TBuildController::WarmCompiler()
 {
     if (!warmCompiler)
         warmCompiler = std::make_unique<TWarmCompiler>();
+    return *warmCompiler;
+}
+
+void TBuildController::PrestartCompiler()
+{
     if (TWarmCompiler::Serves(Options.CompilerPath))
-        warmCompiler->Prestart(QCoreApplication::applicationDirPath().toStdString());
+        WarmCompiler().Prestart(QCoreApplication::applicationDirPath().toStdString());
 }
 
 TCompileResult TBuildController::RunCompiler(const std::vector<std::string>& commandLine, const QString& folder)
 {
-    if (CompilerRunner::DialectOf(commandLine.at(0)) == CompilerRunner::Dialect::Jikes)
+    const std::string& compiler = commandLine.at(0);
+    if (CompilerRunner::DialectOf(compiler) == CompilerRunner::Dialect::Jikes || !TWarmCompiler::Serves(compiler))
         return CompilerRunner::RunCompiler(commandLine, folder.toStdString(), compileTimeLimit);
-    if (!warmCompiler)
-        warmCompiler = std::make_unique<TWarmCompiler>();
-    if (!warmCompiler->Serves(commandLine[0]))
-        return CompilerRunner::RunCompiler(commandLine, folder.toStdString(), compileTimeLimit);
-    return warmCompiler->Compile(commandLine, folder.toStdString(), compileTimeLimit);
+    return WarmCompiler().Compile(commandLine, folder.toStdString(), compileTimeLimit);
 }
 
 // ---- The module's output, the test mode ----

@@ -196,6 +196,9 @@ private:
     CQIDESource* SaveAndCompileCurrent();
     void ReportBuild(const CVOKLinker& linker, const QString& sourcePath, const std::string& portName);
     bool OnWorker() const;
+    // The warm compiler, made at the first need; a build makes it before its worker
+    // starts, so that the worker only uses it.
+    TWarmCompiler& WarmCompiler();
 
     QWidget& window;
     IBuildWindow& view;

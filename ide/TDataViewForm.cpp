@@ -107,11 +107,7 @@ TDataViewForm::TDataViewForm(QWidget* parent)
     layout->addWidget(DebugTabs);
     setWidget(body);
     // A window of its own at first, as it always was; the user may dock it.
-    if (MainWindow()) {
-        Dock(Qt::RightDockWidgetArea);
-        setFloating(true);
-        hide();
-    }
+    FloatAtFirst(Qt::RightDockWidgetArea);
 }
 
 void TDataViewForm::ShowRunning(bool on)

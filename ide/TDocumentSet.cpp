@@ -63,6 +63,7 @@ CQIDESource* TDocumentSet::OpenSourceAt(const std::string& path) const
     const QString wanted = QString::fromStdString(path);
     for (int i = 0; i < tabs.count(); ++i) {
         CQIDESource* source = tabs.Source(i);
+        // The tab's own path is resolved again: a link may have changed since it opened.
         if (!source->IsUntitled() && CanonicalSourcePath(source->FullPath()) == wanted)
             return source;
     }
@@ -132,14 +133,11 @@ CQIDESource* TDocumentSet::OpenSource(const QString& given)
 void TDocumentSet::ShowFile(const QString& given)
 {
     const QString path = CanonicalSourcePath(given);
-    for (int i = 0; i < tabs.count(); ++i) {
-        const CQIDESource* open = tabs.Source(i);
-        // The tab's own path is resolved again: a link may have changed since it opened.
-        if (!open->IsUntitled() && CanonicalSourcePath(open->FullPath()) == path) {
-            if (i != tabs.currentIndex())
-                tabs.setCurrentIndex(i);   // shows it through the tab change
-            return;
-        }
+    if (CQIDESource* open = OpenSourceAt(path.toStdString())) {
+        const int index = tabs.IndexOf(open);
+        if (index != tabs.currentIndex())
+            tabs.setCurrentIndex(index);   // shows it through the tab change
+        return;
     }
     OpenSource(path);
 }
@@ -341,14 +339,18 @@ void TDocumentSet::TabCloseClick(int index)
         tabs.setCurrentIndex(tabs.IndexOf(shown));
 }
 
+int TDocumentSet::AskSave(const CQIDESource& source) const
+{
+    return dialogs.askSave(&owner, QString("Save changes to '%1' before closing?").arg(source.ShortName()));
+}
+
 bool TDocumentSet::CloseSource(int index)
 {
     CQIDESource* source = tabs.Source(index);
     if (!source)
         return true;
     if (source->Modified()) {
-        const int answer =
-            dialogs.askSave(&owner, QString("Save changes to '%1' before closing?").arg(source->ShortName()));
+        const int answer = AskSave(*source);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes && !SaveUnlessCancelled(source))
@@ -372,8 +374,7 @@ bool TDocumentSet::CloseAllSources()
         CQIDESource* source = tabs.Source(i);
         if (!source->Modified())
             continue;
-        const int answer =
-            dialogs.askSave(&owner, QString("Save changes to '%1' before closing?").arg(source->ShortName()));
+        const int answer = AskSave(*source);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes)

@@ -101,6 +101,8 @@ private:
     void EditorTabChange(int index);
     int EditorTabGetImageIndex(int index) const;
     void Rename(CQIDESource* source, const QString& path);
+    // The close question for a modified file: Yes, No or Cancel.
+    int AskSave(const CQIDESource& source) const;
     // Where the save dialogs start, and the name they suggest.
     QString SaveFolder(const CQIDESource* source) const;
     QString SuggestedName(const CQIDESource* source) const;

@@ -678,24 +678,9 @@ void TEditorForm::ShowFile(const QString& path)
     documents->ShowFile(path);
 }
 
-void TEditorForm::SaveSource(CQIDESource* source)
-{
-    documents->SaveSource(source);
-}
-
-bool TEditorForm::CloseSource(int index)
-{
-    return documents->CloseSource(index);
-}
-
 CQIDESource* TEditorForm::CurrentSource() const
 {
     return documents->CurrentSource();
-}
-
-void TEditorForm::AddToRecent(const CQIDESource* source)
-{
-    documents->AddToRecent(source);
 }
 
 bool TEditorForm::CompileSource(CQIDESource* source)
@@ -814,17 +799,23 @@ void TEditorForm::PlaceWindow(const std::string& valueName, int value)
         mainFrame.setWidth(std::max(value, 200));
     else if (valueName == "MainHeight")
         mainFrame.setHeight(std::max(value, 150));
-    else if (forms.MessageForm && forms.MessageForm->PlaceWindow(valueName, value))
-        return;
-    else if (forms.DataViewForm && forms.DataViewForm->PlaceWindow(valueName, value))
-        return;
-    else if (forms.BoardForm && forms.BoardForm->PlaceWindow(valueName, value))
-        return;
     else {
+        for (TToolDock* dock : ToolDocks())
+            if (dock->PlaceWindow(valueName, value))
+                return;
         placement[valueName] = value;
         return;
     }
     ApplyMainPlacement();
+}
+
+std::vector<TToolDock*> TEditorForm::ToolDocks() const
+{
+    std::vector<TToolDock*> docks;
+    for (TToolDock* dock : std::initializer_list<TToolDock*>{forms.MessageForm, forms.DataViewForm, forms.BoardForm})
+        if (dock)
+            docks.push_back(dock);
+    return docks;
 }
 
 void TEditorForm::ApplyEditorSettings()

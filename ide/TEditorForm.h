@@ -51,6 +51,7 @@ class TProjectOptionsForm;
 class TQIDETabControl;
 class TSearchForm;
 class TSplashForm;
+class TToolDock;
 
 // The dialogs the main window opens; created once at start-up, after it.
 struct TForms {
@@ -90,10 +91,7 @@ public:
     // The file operations other parts use.
     CQIDESource* OpenSource(const QString& path);   // empty: a new untitled file
     void ShowFile(const QString& path);
-    void SaveSource(CQIDESource* source);
-    bool CloseSource(int index);
     CQIDESource* CurrentSource() const;   // IDE-1 (54) when no tab is selected
-    void AddToRecent(const CQIDESource* source);
     void GotoLine(const TLineInfo& record);
     // Files handed over by a second start: arguments[0] is that program.
     void ReceiveArguments(const QStringList& arguments, const QString& workingFolder);
@@ -168,6 +166,9 @@ private:
     // F9 and F8 each go to one action, chosen by the state (and shown so in the menus).
     void RouteSharedKeys(TDebugState state);
     void ApplyMainPlacement();
+    // The tool windows made so far (the terminal, the Debugger window, the Board), each
+    // keeping its own placement values.
+    std::vector<TToolDock*> ToolDocks() const;
     // The editor page of Global Options: theme, font, tabs, line numbers.
     void ApplyEditorSettings();
 

@@ -333,11 +333,8 @@ void TEditorForm::SaveDesktopExecute()
     WriteOptionInteger("MainTop", frame.top());
     WriteOptionInteger("MainWidth", frame.width());
     WriteOptionInteger("MainHeight", frame.height());
-    forms.MessageForm->ReadPlacement(placement);
-    if (forms.DataViewForm)
-        forms.DataViewForm->ReadPlacement(placement);
-    if (forms.BoardForm)
-        forms.BoardForm->ReadPlacement(placement);
+    for (const TToolDock* dock : ToolDocks())
+        dock->ReadPlacement(placement);
     for (const std::string& name : PlacementValueNames())
         if (auto found = placement.find(name); found != placement.end())
             WriteOptionInteger(name, found->second);

@@ -89,11 +89,7 @@ TMessageForm::TMessageForm(QWidget* parent)
     layout->addWidget(SendText);
     setWidget(body);
     // A window of its own at first, as it always was; the user may dock it.
-    if (MainWindow()) {
-        Dock(Qt::BottomDockWidgetArea);
-        setFloating(true);
-        hide();
-    }
+    FloatAtFirst(Qt::BottomDockWidgetArea);
 }
 
 void TMessageForm::CreateMemo()

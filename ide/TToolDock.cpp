@@ -11,9 +11,7 @@ TToolDock::TToolDock(const QString& title, std::string prefix_, int footHeight_,
 {
     setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
     connect(this, &QDockWidget::dockLocationChanged, this, &TToolDock::Arrange);
-    connect(this, &QDockWidget::topLevelChanged, this, [this] {
-        Arrange(MainWindow() ? MainWindow()->dockWidgetArea(this) : Qt::NoDockWidgetArea);
-    });
+    connect(this, &QDockWidget::topLevelChanged, this, [this] { Arrange(Area()); });
 }
 
 QMainWindow* TToolDock::MainWindow() const
@@ -55,10 +53,25 @@ void TToolDock::Dock(int area)
     ApplyDockSize();
 }
 
-bool TToolDock::Across() const
+void TToolDock::FloatAtFirst(int area)
+{
+    if (!MainWindow())
+        return;
+    Dock(area);
+    setFloating(true);
+    hide();
+}
+
+Qt::DockWidgetArea TToolDock::Area() const
 {
     QMainWindow* main = MainWindow();
-    return main && main->dockWidgetArea(const_cast<TToolDock*>(this)) & (Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    return main ? main->dockWidgetArea(const_cast<TToolDock*>(this)) : Qt::NoDockWidgetArea;
+}
+
+bool TToolDock::Across() const
+{
+    const Qt::DockWidgetArea area = Area();
+    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
 }
 
 void TToolDock::ApplyDockSize()
@@ -94,9 +107,7 @@ bool TToolDock::PlaceWindow(const std::string& valueName, int value)
 void TToolDock::ReadPlacement(std::map<std::string, int>& values) const
 {
     placement.Read(values);
-    QMainWindow* main = MainWindow();
-    values[prefix + "Dock"] =
-        main && !isFloating() ? static_cast<int>(main->dockWidgetArea(const_cast<TToolDock*>(this))) : 0;
+    values[prefix + "Dock"] = isFloating() ? 0 : static_cast<int>(Area());
     values[prefix + "DockSize"] = dockSize;
 }
 

@@ -29,12 +29,16 @@ public:
 
     // Docks in that area of the main window; 0 floats it at its stored frame.
     void Dock(int area);
+    // A window of its own, hidden, that the user may dock in that area of the main window
+    // (nothing without a main window).
+    void FloatAtFirst(int area);
     // Applies a stored value; false when the name is not one of this window's.
     bool PlaceWindow(const std::string& valueName, int value);
     void ReadPlacement(std::map<std::string, int>& values) const;
 
 protected:
     QMainWindow* MainWindow() const;
+    Qt::DockWidgetArea Area() const;   // where it is docked; NoDockWidgetArea without a main window
     bool Across() const;   // docked at the top or the bottom
     void ApplyDockSize();
     // The window moved to a new place: docked at a side (upright) or not.

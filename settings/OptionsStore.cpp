@@ -181,6 +181,20 @@ public:
             throw End{};
         }
     }
+    // The value when it is there and from low to high; else the fallback, as a damaged
+    // value keeps the default.
+    int InRange(const std::string& name, int low, int high, int fallback)
+    {
+        if (!Store().contains(Key(name)))
+            return fallback;
+        try {
+            const int value = ReadOptionInteger(name);
+            return value >= low && value <= high ? value : fallback;
+        } catch (const EError&) {
+            Note(name + " is not a number");
+            return fallback;
+        }
+    }
     void Note(const std::string& what)
     {
         if (fault.empty())
@@ -204,25 +218,14 @@ private:
 // The editor's values; one out of its range keeps the default, as a damaged one would.
 void ReadEditorOptions(StoreReader& read)
 {
-    const auto stored = [](const char* name) { return Store().contains(Key(name)); };
-    const auto inRange = [&](const char* name, int low, int high, int fallback) {
-        if (!stored(name))
-            return fallback;
-        try {
-            const int value = ReadOptionInteger(name);
-            return value >= low && value <= high ? value : fallback;
-        } catch (const EError&) {
-            read.Note(std::string(name) + " is not a number");
-            return fallback;
-        }
-    };
-    if (stored("EditorFont"))
+    if (Store().contains(Key("EditorFont")))
         read.Text("EditorFont", Options.EditorFont);
-    Options.EditorFontSize = inRange("EditorFontSize", kMinEditorFontSize, kMaxEditorFontSize, Options.EditorFontSize);
-    Options.TabWidth = inRange("TabWidth", 1, kMaxTabWidth, Options.TabWidth);
-    Options.UseTabs = inRange("UseTabs", 0, 1, Options.UseTabs ? 1 : 0) != 0;
-    Options.Theme = inRange("Theme", kThemeDesktop, kThemeDark, Options.Theme);
-    Options.LineNumbers = inRange("LineNumbers", 0, 1, Options.LineNumbers ? 1 : 0) != 0;
+    Options.EditorFontSize =
+        read.InRange("EditorFontSize", kMinEditorFontSize, kMaxEditorFontSize, Options.EditorFontSize);
+    Options.TabWidth = read.InRange("TabWidth", 1, kMaxTabWidth, Options.TabWidth);
+    Options.UseTabs = read.InRange("UseTabs", 0, 1, Options.UseTabs ? 1 : 0) != 0;
+    Options.Theme = read.InRange("Theme", kThemeDesktop, kThemeDark, Options.Theme);
+    Options.LineNumbers = read.InRange("LineNumbers", 0, 1, Options.LineNumbers ? 1 : 0) != 0;
 }
 
 } // namespace
