@@ -62,9 +62,8 @@ const std::string kEmpty;
 } // namespace
 
 CJavaClass::CJavaClass(std::string name, std::string path, TClassLoadOptions options_)
-    : options(options_), className(std::move(name)), dottedName(className), classPath(std::move(path))
+    : options(options_), className(std::move(name)), dottedName(DottedNameOf(className)), classPath(std::move(path))
 {
-    std::replace(dottedName.begin(), dottedName.end(), '/', '.');
 }
 
 CJavaClass::~CJavaClass() = default;
@@ -151,7 +150,7 @@ void CJavaClass::Read(Reader& in)
     if (!interfaceNames.empty())
         throw EError(JVM, 32).WithSource(SourceFileName(), FirstLine(),
                                          "class " + dottedName + " implements the interface " +
-                                             DottedNameOf(interfaceNames.front()) +
+                                             DottedNameOf(ClassNameAt(interfaceNames.front())) +
                                              ": interfaces are not supported on the module");
 }
 
@@ -183,11 +182,10 @@ void CJavaClass::SetSourceFile(const std::string& declared)
     sourceFileName = (folderEnd == std::string::npos ? std::string() : classFilePath.substr(0, folderEnd + 1)) + name;
 }
 
-std::string CJavaClass::DottedNameOf(int classIndex) const
+std::string CJavaClass::DottedNameOf(std::string internalName)
 {
-    std::string name = ClassNameAt(classIndex);
-    std::replace(name.begin(), name.end(), '/', '.');
-    return name;
+    std::replace(internalName.begin(), internalName.end(), '/', '.');
+    return internalName;
 }
 
 int CJavaClass::FirstLine() const
@@ -664,9 +662,7 @@ std::string CJavaClass::TypeName(const std::string& descriptor)
         case 'L': {
             std::size_t semicolon = descriptor.find(';', p);
             if (semicolon == std::string::npos) throw EError(JVM, 25, c);
-            std::string name = descriptor.substr(p + 1, semicolon - p - 1);
-            std::replace(name.begin(), name.end(), '/', '.');
-            result += name;
+            result += DottedNameOf(descriptor.substr(p + 1, semicolon - p - 1));
             p = semicolon;
             break;
         }

@@ -221,6 +221,8 @@ public:
     // Readable type of a field descriptor: "int", "byte[][]", "java.lang.String".
     // Throws JVM-25 for any other character, V included.
     static std::string TypeName(const std::string& descriptor);
+    // A class's internal name with dots: "java/lang/String" gives "java.lang.String".
+    static std::string DottedNameOf(std::string internalName);
 
     // The code walker. Lengths come from the bytecode table; the switches take their
     // tables, wide takes the instruction it widens. Throws JVM-23 when the instruction
@@ -294,7 +296,6 @@ private:
     void ReadCode(Reader& in, Method& method);
     void ReadClassAttributes(Reader& in);
     void SetSourceFile(const std::string& declared);
-    std::string DottedNameOf(int classIndex) const;
     // The smallest line any method's line table names; 0 without line tables.
     int FirstLine() const;
     const Constant& Entry(int index, std::uint8_t tag) const;

@@ -40,7 +40,16 @@ std::vector<std::string> Parameters(const std::string& descriptor)
     return out;
 }
 
-bool Hotter(std::uint64_t a, std::uint64_t b) { return a > b; }
+// The count of items that ran most instructions, most first; ties keep their order.
+template <typename Item>
+std::vector<Item> Hottest(std::vector<Item> items, std::size_t count)
+{
+    std::erase_if(items, [](const Item& item) { return item.instructions == 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.instructions > b.instructions; });
+    if (items.size() > count) items.resize(count);
+    return items;
+}
 
 } // namespace
 
@@ -104,25 +113,16 @@ const TSourceProfile* TExecutionProfile::Source(const std::string& path) const
 
 std::vector<TMethodProfile> TExecutionProfile::HottestMethods(std::size_t count) const
 {
-    std::vector<TMethodProfile> hot;
-    for (const TMethodProfile& m : methods)
-        if (m.instructions > 0) hot.push_back(m);
-    std::stable_sort(hot.begin(), hot.end(),
-                     [](const TMethodProfile& a, const TMethodProfile& b) { return Hotter(a.instructions, b.instructions); });
-    if (hot.size() > count) hot.resize(count);
-    return hot;
+    return Hottest(methods, count);
 }
 
 std::vector<THotLine> TExecutionProfile::HottestLines(std::size_t count) const
 {
-    std::vector<THotLine> hot;
+    std::vector<THotLine> lines;
     for (const TSourceProfile& s : sources)
         for (const auto& [line, profile] : s.lines)
-            if (profile.instructions > 0) hot.push_back({s.path, line, profile.instructions});
-    std::stable_sort(hot.begin(), hot.end(),
-                     [](const THotLine& a, const THotLine& b) { return Hotter(a.instructions, b.instructions); });
-    if (hot.size() > count) hot.resize(count);
-    return hot;
+            lines.push_back({s.path, line, profile.instructions});
+    return Hottest(std::move(lines), count);
 }
 
 std::string RunCountText(std::uint64_t runs)

@@ -206,7 +206,7 @@ void TDebugSession::RunToCursor(const std::string& path, int line)
     });
 }
 
-void TDebugSession::RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<std::uint32_t> handlers)
+void TDebugSession::RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<int> handlers)
 {
     // Sent once: clearing them does not make the table dirty, so the module keeps them
     // until the breakpoints are next sent (every Run sends them).
@@ -276,7 +276,7 @@ bool TDebugSession::StepIntoReporting()
         TSXComm* comm = PrepareStep();
         if (!comm) return;
         if (!owner.Options().SingleStep) {
-            TStepState state = StartingState();
+            TStepState state = StartingState(currentPc);
             StepUntilLineChanges(*comm, state, false);
         } else {
             comm->Step();
@@ -295,7 +295,7 @@ void TDebugSession::StepOver()
             UpdateDebug();
             return;
         }
-        TStepState state = StartingState();
+        TStepState state = StartingState(currentPc);
         state.status = QueryStatus(*comm);
         if (!StepUntilLineChanges(*comm, state, true))
             UpdateDebug();
@@ -307,32 +307,25 @@ void TDebugSession::StepOut(std::uint32_t returnAddress)
     Reporting([&] {
         TSXComm* comm = PrepareStep();
         if (!comm) return;
-        TStepState state;
-        int javaPc = 0;
-        try {
-            state.start = Translate(static_cast<int>(returnAddress), javaPc);
-        } catch (const EError& error) {
-            // A caller without a line table: any line of another method ends the step.
-            if (!error.Is(JVM, 26)) throw;
-            state.start = TSourcePosition{owner.CurrentFilePath(), 0};
-        }
+        const TStepState state = StartingState(static_cast<int>(returnAddress));
         RunTo(*comm, returnAddress);
         pendingStepOver = TPendingStepOver{state, returnAddress};
     });
 }
 
-TDebugSession::TStepState TDebugSession::StartingState()
+TDebugSession::TStepState TDebugSession::StartingState(int pc)
 {
     TStepState state;
     int javaPc = 0;
     try {
-        state.start = Translate(currentPc, javaPc);
+        state.start = Translate(pc, javaPc);
     } catch (const EError& error) {
+        // A method without a line table: any line of another method ends the step.
         if (!error.Is(JVM, 26)) throw;
         state.start = TSourcePosition{owner.CurrentFilePath(), 0};
     }
     if (owner.Options().debugStepping)
-        DebugMessage("Before step: file=%s pc=%d line=%d", state.start.path.c_str(), currentPc, state.start.line);
+        DebugMessage("Before step: file=%s pc=%d line=%d", state.start.path.c_str(), pc, state.start.line);
     return state;
 }
 
@@ -346,10 +339,7 @@ bool TDebugSession::StepUntilLineChanges(TSXComm& comm, TStepState& state, bool 
             const std::uint32_t after = static_cast<std::uint32_t>(state.status.pc + length);
             // An exception from the call caught in this method skips the instruction after
             // it: the step ends where its handler starts.
-            std::vector<std::uint32_t> handlers;
-            for (const int address : Linker(state.status.pc).HandlersCovering(state.status.pc))
-                handlers.push_back(static_cast<std::uint32_t>(address));
-            RunTo(comm, after, std::move(handlers));
+            RunTo(comm, after, Linker(state.status.pc).HandlersCovering(state.status.pc));
             pendingStepOver = TPendingStepOver{state, after};
             return true;
         }
@@ -504,7 +494,7 @@ void TDebugSession::SendBreakpoints()
     // The list travels in one block: handlers beyond it are left out, the others hold.
     const std::size_t room = TSXComm::kMaxBreakpoints - addresses.size() - 2;
     for (std::size_t k = 0; k < std::min(room, handlerBreakpoints.size()); ++k)
-        addresses.push_back(static_cast<std::int32_t>(handlerBreakpoints[k]));
+        addresses.push_back(handlerBreakpoints[k]);
     // The module takes the temporary address twice (in the list and as the extra one),
     // as it always has; a duplicate costs it nothing.
     if (temporaryBreakpoint != 0)

@@ -181,7 +181,8 @@ private:
     TSourcePosition Translate(int pc, int& javaPc);
     TSXComm* PrepareStep();
     bool StepIntoReporting();
-    TStepState StartingState();
+    // Where a step from pc starts: its line, or line 0 of the current file without one.
+    TStepState StartingState(int pc);
     // Steps until the line or file changes; overCalls runs over a call instead and
     // answers true (the module is running to the instruction after it).
     bool StepUntilLineChanges(TSXComm& comm, TStepState& state, bool overCalls);
@@ -191,13 +192,13 @@ private:
     // The module stopped after a Step Over ran over a call; false when that stop is
     // simply to be shown.
     bool ContinueStepOver();
-    void RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<std::uint32_t> handlers = {});
+    void RunTo(TSXComm& comm, std::uint32_t temporary, std::vector<int> handlers = {});
     void AddBreakpoint(const CVOKLinker& linker, const std::string& path, int chosenLine, int breakableLine);
 
     IDebugSessionOwner& owner;
     std::vector<TBreakpoint> breakpoints;   // newest first
     std::uint32_t temporaryBreakpoint = 0;
-    std::vector<std::uint32_t> handlerBreakpoints;   // sent with the temporary one
+    std::vector<int> handlerBreakpoints;   // sent with the temporary one
     bool breakpointsDirty = true;
     bool active = false;
     bool jogging = false;

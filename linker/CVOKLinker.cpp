@@ -260,8 +260,7 @@ std::string InterfaceCall(const CJavaClass& c, int m, int pc)
     std::string call = "calls through an interface";
     try {
         const MemberRef called = c.MemberRefAt(U16At(c, m, pc + 1));
-        std::string name = called.className;
-        std::replace(name.begin(), name.end(), '/', '.');
+        const std::string name = CJavaClass::DottedNameOf(called.className);
         call = "calls " + name + "." + called.name + " through the interface " + name;
     } catch (const EError&) {
         // a reference that names nothing: the refusal stands without the name

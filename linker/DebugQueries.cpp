@@ -20,7 +20,7 @@ LinkedMethod CVOKLinker::MethodHoldingPc(int pc) const
         CJavaClass& c = *classes[i];
         for (int m = c.MethodCount() - 1; m >= 0; --m) {
             if (c.CodeOffset(m) > pc) continue;
-            if (pc >= c.CodeOffset(m) + CallBytes(c, m) + CodeBytes(c, m))
+            if (pc >= MethodCode(c, m).second)
                 throw EError(IDE, 16, pc);
             return {&c, m};
         }

@@ -272,12 +272,8 @@ void Rfc2217Server::Pump()
         bool suspended = false;
         {
             std::lock_guard lock(sessionMutex);
-            if (session) {
-                suspended = !session->Pump();
-            } else {
-                for (int n = 0; n < 4096 && module->Read() >= 0; ++n) {
-                }
-            }
+            if (session) suspended = !session->Pump();
+            else DropWaiting(*module);   // no listener on the line
         }
         if (suspended) std::this_thread::sleep_for(std::chrono::milliseconds(kSuspendedPollMs));
         else module->WaitReadable(std::chrono::milliseconds(kWaitMs));
