@@ -141,7 +141,7 @@ VokMachine::Halt VokMachine::Execute(std::uint64_t budget)
 {
     // Every instruction of the checking loop goes through next:, where its checks are
     // done; the fast and counting loops jump from handler to handler, the counting loop
-    // counting as it goes (and without fused groups, whose parts it could not count).
+    // counting as it goes (a fused group counts each of its parts).
     // The checking loop counts too while counting is on.
     constexpr bool Traced = Kind == Loop::Checking;
     constexpr bool Counting = Kind == Loop::Counting;
@@ -536,11 +536,10 @@ next:
         if constexpr (!Traced) {
             if (rpc < decodedEnd) {
                 void* handler = table[m[rpc]];
-                if constexpr (!Counting) {
-                    const FusedGroup group = GroupAt(m, rpc, decodedEnd);
-                    if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
-                    std::copy(group.sources.begin(), group.sources.end(), code->sources[rpc]);
-                }
+                const FusedGroup group = GroupAt(m, rpc, decodedEnd);
+                if (group.kind >= 0) handler = fusedLabels[group.kind][group.taker];
+                std::copy(group.sources.begin(), group.sources.end(), code->sources[rpc]);
+                if constexpr (Counting) code->pushOffsets[rpc] = group.pushOffsets;
                 code->handlers[rpc] = handler;
                 goto *handler;
             }

@@ -138,15 +138,17 @@ public:
     // One entry per address, and a tail past the last one that stays undecoded: a step
     // from near 0xFFFF (the longest is 6 bytes) reads there before pc wraps.
     static constexpr std::size_t kDecodedEntries = 65536 + 8;
-    // The fast loop's decoded code: per address, the handler to jump to, and for a fused
-    // group its pushes' sources, which the handler reads straight from the table (up to
-    // three locals' indexes, or two and a 16-bit constant, in four bytes, which the host
-    // can also index scaled). An entry not decoded yet holds the decoding entry of the loop
-    // instance that filled the table.
+    // The decoded code of the fast and the counting loop: per address, the handler to jump
+    // to, and for a fused group its pushes' sources, which the handler reads straight from
+    // the table (up to three locals' indexes, or two and a 16-bit constant, in four bytes,
+    // which the host can also index scaled). An entry not decoded yet holds the decoding
+    // entry of the loop instance that filled the table.
     struct DecodedCode {
         const void* undecoded = nullptr;
         const void* handlers[kDecodedEntries];
         std::uint8_t sources[kDecodedEntries][4];
+        // The counting loop's: where a fused group's second and third pushes start.
+        std::uint8_t pushOffsets[kDecodedEntries];
     };
 private:
     // The codes of the built-in errors, as Throwable.throwVMException(int) of the class
