@@ -82,7 +82,8 @@ void AddValueLine(TDebugContext& context, TDebugLine& parent, int value, bool el
     case 'B': {
         // A byte is 8 bits, signed, whatever the word or the element around it holds.
         const int bits = value & 0xFF;
-        parent.Add(FormatText("%s %s = %d 0x%2.2X", t, n, static_cast<std::int8_t>(bits), bits), TTypeImage::Value);
+        parent.Add(FormatText("%s %s = %d 0x%2.2X '%c'", t, n, static_cast<std::int8_t>(bits), bits, Shown(bits)),
+                   TTypeImage::Value);
         return;
     }
     case 'C': {

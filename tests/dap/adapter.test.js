@@ -107,7 +107,7 @@ test('variables show objects, arrays and strings as the Debugger window does, op
         assert.match(fields.label.value, /^"lab"/);
         assert.strictEqual(fields.next.value, 'null');
         const raw = await variablesOf(dc, fields.raw.variablesReference);
-        assert.strictEqual(raw['[0]'].value, '-1 0xFFFFFFFF \'.\'');
+        assert.strictEqual(raw['[0]'].value, "-1 0xFF '.'");
 
         const statics = await variablesOf(dc, scopes[1].variablesReference);
         const frames = await variablesOf(dc, statics.Frames.variablesReference);

@@ -79,7 +79,7 @@ TEST_F(DataViewOnModule, TheStackShowsEveryFrameWithItsObjectsArraysAndStrings)
     StopInB();
     const std::vector<std::string> object{
         "    int x = -2 0xFFFE '..'",
-        "    byte tiny = 0 0x00",
+        "    byte tiny = 0 0x00 '.'",
         "    boolean on = false",
         "    java.lang.String label = \"lab\" (0x____)",
         "    byte[] raw = [3]",
@@ -87,7 +87,7 @@ TEST_F(DataViewOnModule, TheStackShowsEveryFrameWithItsObjectsArraysAndStrings)
     };
     const std::vector<std::string> expected = FramesStackText(object, {
         "  int m = 3 0x0003 '..'",
-        "  byte bt = 65 0x41",
+        "  byte bt = 65 0x41 'A'",
         "  char c = 99 0x63 'c'",
         "  boolean z = true",
         "  int[] arr = [2]",
@@ -104,7 +104,7 @@ TEST_F(DataViewOnModule, TheStackShowsEveryFrameWithItsObjectsArraysAndStrings)
     TDebugLine& f = *main.Children()[1];
     TDebugLine& raw = *f.Children()[4];
     ASSERT_TRUE(view.Expand(raw));
-    EXPECT_EQ(raw.Children()[0]->Text(), " [0] = -1 0xFF");
+    EXPECT_EQ(raw.Children()[0]->Text(), " [0] = -1 0xFF '.'");
     EXPECT_EQ(raw.Children().size(), 3u);
     EXPECT_TRUE(sink.lines.empty()) << sink.lines.front();
 }

@@ -45,12 +45,12 @@ TEST_F(DataView, FramesShowOutermostFirstWithTheCurrentOneOpened)
     EXPECT_TRUE(root.Children()[2]->Open());
 
     const std::vector<std::string> fields{
-        "    int x = 7 0x0007 '..'",        "    byte tiny = 0 0x00", "    boolean on = false",
+        "    int x = 7 0x0007 '..'",        "    byte tiny = 0 0x00 '.'", "    boolean on = false",
         "    java.lang.String label = null", "    byte[] raw = null",      "    Frames next = null",
     };
     const std::vector<std::string> expected = FramesStackText(fields, {
         "  int m = 3 0x0003 '..'",
-        "  byte bt = 65 0x41",
+        "  byte bt = 65 0x41 'A'",
         "  char c = 99 0x63 'c'",
         "  boolean z = true",
         "  int[] arr = [2]",

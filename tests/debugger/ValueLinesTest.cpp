@@ -65,10 +65,10 @@ TEST_F(ValueLines, PrimitiveValuesShowAsTheProgramSeesThem)
         {"S", 0x2080, 0, false, "short v = 8320 0x2080 ' .'"},
         // A byte is signed 8 bits, whether its word was sign-extended or not, and an
         // element as well; a char is its code 0 to 255 and its character.
-        {"B", 0xFFFF, 0, false, "byte v = -1 0xFF"},
-        {"B", 0x00FF, 0, false, "byte v = -1 0xFF"},
-        {"B", 0x0041, 0, false, "byte v = 65 0x41"},
-        {"B", -128, 0, true, " v = -128 0x80"},
+        {"B", 0xFFFF, 0, false, "byte v = -1 0xFF '.'"},
+        {"B", 0x00FF, 0, false, "byte v = -1 0xFF '.'"},
+        {"B", 0x0041, 0, false, "byte v = 65 0x41 'A'"},
+        {"B", -128, 0, true, " v = -128 0x80 '.'"},
         {"C", 'c', 0, false, "char v = 99 0x63 'c'"},
         {"C", 31, 0, false, "char v = 31 0x1F '.'"},
         {"C", 0x00E9, 0, false, "char v = 233 0xE9 '.'"},
@@ -119,7 +119,7 @@ TEST_F(ValueLines, AnObjectOpensIntoItsFieldsAndThisOpensAtOnce)
     EXPECT_TRUE(f.HasPlaceholder());
     EXPECT_TRUE(f.Children().empty()) << "fields are read when the line opens";
     const_cast<TDebugLine&>(f).OpenLine();
-    EXPECT_EQ(Texts(f), (std::vector<std::string>{"int x = -2 0xFFFE '..'", "byte tiny = 65 0x41",
+    EXPECT_EQ(Texts(f), (std::vector<std::string>{"int x = -2 0xFFFE '..'", "byte tiny = 65 0x41 'A'",
                                                   "boolean on = true", "java.lang.String label = null",
                                                   "byte[] raw = null", "Frames next = null"}));
 
@@ -172,7 +172,7 @@ TEST_F(ValueLines, ArraysListAtMostThreeHundredElements)
         int size;
         std::vector<std::string> lines;
     } cases[] = {
-        {"[B", 3, {0xFF, 0x41, 0x00}, 1, {" [0] = -1 0xFF", " [1] = 65 0x41", " [2] = 0 0x00"}},
+        {"[B", 3, {0xFF, 0x41, 0x00}, 1, {" [0] = -1 0xFF '.'", " [1] = 65 0x41 'A'", " [2] = 0 0x00 '.'"}},
         {"[C", 2, {0xC8, 0x41}, 1, {" [0] = 200 0xC8 '.'", " [1] = 65 0x41 'A'"}},
         {"[Z", 2, {0, 7}, 1, {" [0] = false", " [1] = true"}},
         {"[I", 2, {0xFFFF, 0x4142}, 2, {" [0] = -1 0xFFFF '..'", " [1] = 16706 0x4142 'AB'"}},
