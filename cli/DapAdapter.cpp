@@ -83,6 +83,17 @@ std::vector<std::string> ExpressionSteps(const std::string& expression)
     return steps;
 }
 
+std::string FileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// " at Shapes.java:12", or nothing where the exception's place is unknown.
+std::string Where(const TUncaughtException& e)
+{
+    return e.sourceFile.empty() ? std::string() : " at " + FileName(e.sourceFile) + ":" + std::to_string(e.line);
+}
+
 TDebugLine* ChildNamed(TDebugLine& line, const std::string& name)
 {
     ExpandShowingError(line);
@@ -323,8 +334,10 @@ void TDapAdapter::ConfigurationDone(const Json&, Json&)
 {
     Require(phase == Phase::Launched, "configurationDone", "it must follow launch or attach, once");
     phase = Phase::Configured;
-    if (noDebug) return;
     then = [this] {
+        // Without debugging the program runs from the launch; its end, which may have come
+        // already, is told once the client is configured (after this action).
+        if (noDebug) return;
         if (stopOnEntry) {
             SendEvent("stopped", {{"reason", "entry"}, {"threadId", kThreadId}, {"allThreadsStopped", true}});
             stopsReported = stopsShown;
@@ -506,7 +519,7 @@ void TDapAdapter::AfterModule()
 {
     if (phase == Phase::Ended || phase == Phase::ExceptionStop) return;
     if (noDebug) {
-        if (!runEnded) return;
+        if (!runEnded || phase != Phase::Configured) return;
         if (exception) {
             Output("stderr", "Exception: " + exception->className + "\n");
             if (!exception->sourceFile.empty())
@@ -517,13 +530,9 @@ void TDapAdapter::AfterModule()
     if (connectionEnded) {
         if (!exception) return EndProgram(2);
         phase = Phase::ExceptionStop;
-        const std::string where = exception->sourceFile.empty()
-                                      ? std::string()
-                                      : " at " + std::filesystem::path(exception->sourceFile).filename().string() + ":" +
-                                            std::to_string(exception->line);
         SendEvent("stopped", {{"reason", "exception"},
                               {"description", "Exception: " + exception->className},
-                              {"text", exception->className + where},
+                              {"text", exception->className + Where(*exception)},
                               {"threadId", kThreadId},
                               {"allThreadsStopped", true}});
         return;
@@ -612,7 +621,7 @@ void TDapAdapter::StackTrace(const Json& arguments, Json& body)
     if (phase == Phase::ExceptionStop) {
         Json frame{{"id", 1}, {"name", "throw " + exception->className}, {"line", exception->line}, {"column", 0}};
         if (!exception->sourceFile.empty())
-            frame["source"] = {{"name", std::filesystem::path(exception->sourceFile).filename().string()},
+            frame["source"] = {{"name", FileName(exception->sourceFile)},
                                {"path", ClientPath(exception->sourceFile)}};
         stack.push_back(frame);
         body = Json{{"stackFrames", stack}, {"totalFrames", 1}};
@@ -627,7 +636,7 @@ void TDapAdapter::StackTrace(const Json& arguments, Json& body)
         Json frame{{"id", static_cast<int>(i) + 1}, {"name", f.name},
                    {"line", linesStartAt1 ? f.lineNumber : f.lineNumber - 1}, {"column", linesStartAt1 ? 1 : 0}};
         if (!f.path.empty())
-            frame["source"] = {{"name", std::filesystem::path(f.path).filename().string()}, {"path", ClientPath(f.path)}};
+            frame["source"] = {{"name", FileName(f.path)}, {"path", ClientPath(f.path)}};
         stack.push_back(std::move(frame));
     }
     body = Json{{"stackFrames", stack}, {"totalFrames", frames.size()}};
@@ -753,10 +762,7 @@ void TDapAdapter::ExceptionInfo(const Json&, Json& body)
 {
     Require(phase == Phase::ExceptionStop, "exceptionInfo", "the program is not stopped by an exception");
     body = Json{{"exceptionId", exception->className},
-                {"description", exception->sourceFile.empty()
-                                    ? "Uncaught"
-                                    : "Uncaught at " + std::filesystem::path(exception->sourceFile).filename().string() +
-                                          ":" + std::to_string(exception->line)},
+                {"description", "Uncaught" + Where(*exception)},
                 {"breakMode", "unhandled"}};
 }
 
