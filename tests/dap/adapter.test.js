@@ -148,8 +148,12 @@ test('the program\'s text comes as stdout output, and its end as exited 0 and te
 
 test('an uncaught exception stops with its class and line, and the end exits with 1', () =>
     withClient(async (dc) => {
-        await Promise.all([dc.configurationSequence(), dc.launch(launchArgs('Faulty'))]);
-        const stopped = await dc.waitForEvent('stopped');
+        // Waited for before the launch: the program throws as soon as it runs.
+        const [stopped] = await Promise.all([
+            dc.waitForEvent('stopped'),
+            dc.configurationSequence(),
+            dc.launch(launchArgs('Faulty')),
+        ]);
         assert.strictEqual(stopped.body.reason, 'exception');
         assert.match(stopped.body.description, /java\.lang\.ArithmeticException/);
         const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
