@@ -191,8 +191,13 @@ TEST_P(ThroughTheLine, EndsWhenTheModuleGoesAway)
     }());
     // Downloaded and waiting for input once it has prompted.
     ASSERT_NE(run.OutputLine().find("Type a line"), std::string::npos);
-    // The process at the port's far end: the pty's server, or pySerial's server.
-    ChildProcess& farEnd = setup.pyserial ? setup.pyserial->process : static_cast<ChildProcess&>(setup.pty->sim);
+    // The process at the port's far end: the pty's server, or the RFC 2217 server. Not
+    // the pty behind ser2net: when its device fails early in a session, ser2net closes the
+    // device and keeps the client's connection (seen with two of these tests at once),
+    // which leaves a client nothing to notice.
+    ChildProcess& farEnd = setup.pyserial  ? setup.pyserial->process
+                           : setup.ser2net ? *setup.ser2net->process
+                                           : static_cast<ChildProcess&>(setup.pty->sim);
     farEnd.Signal(SIGKILL);
     const auto gone = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.Exited(10s)) << "brelk run is still waiting after its module went away";
