@@ -17,10 +17,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,11 +37,6 @@ void Error(const std::string& text)
 {
     std::fflush(stdout);
     std::fprintf(stderr, "brelk debug: %s\n", text.c_str());
-}
-
-std::string FileName(const std::string& path)
-{
-    return fs::path(path).filename().string();
 }
 
 std::string Trimmed(const std::string& text)
@@ -228,12 +221,12 @@ void TCommandLineDebugger::Break(const std::string& argument)
     }
     const long lines = LineCount(path);
     if (lines >= 0 && line > lines) {
-        Error("break: line " + number + " is past the end of " + FileName(path) + " (" + std::to_string(lines) +
+        Error("break: line " + number + " is past the end of " + SourceShortName(path) + " (" + std::to_string(lines) +
               " lines)");
         return;
     }
     if (lines < 0 && line > 65535) {   // a file that could not be counted, and no line of one
-        Error("break: line " + number + " is past the end of " + FileName(path));
+        Error("break: line " + number + " is past the end of " + SourceShortName(path));
         return;
     }
     const std::vector<TBreakpoint> before = session.Breakpoints();
@@ -246,16 +239,16 @@ void TCommandLineDebugger::Break(const std::string& argument)
     }
     for (const TBreakpoint& b : before)
         if (b.path == path && b.line == breakable) {
-            std::printf("Breakpoint already at %s:%d\n", FileName(path).c_str(), breakable);
+            std::printf("Breakpoint already at %s:%d\n", SourceShortName(path).c_str(), breakable);
             return;
         }
     session.ToggleBreakpointAt(path, static_cast<int>(line));
     const std::vector<TBreakpoint>& now = session.Breakpoints();
     if (now.empty() || now.front().path != path || now.front().line != breakable)
         return;   // not added: the session reported why
-    std::printf("Breakpoint at %s:%d", FileName(path).c_str(), breakable);
+    std::printf("Breakpoint at %s:%d", SourceShortName(path).c_str(), breakable);
     if (before.size() == TDebugSession::kMaxBreakpoints)
-        std::printf(" (%d at most: %s:%d dropped)", TDebugSession::kMaxBreakpoints, FileName(before.back().path).c_str(),
+        std::printf(" (%d at most: %s:%d dropped)", TDebugSession::kMaxBreakpoints, SourceShortName(before.back().path).c_str(),
                     before.back().line);
     std::putchar('\n');
 }
@@ -263,7 +256,7 @@ void TCommandLineDebugger::Break(const std::string& argument)
 bool TCommandLineDebugger::ShowCurrentLine(const std::string& path, int line)
 {
     if (!ProgramEnded()) {
-        std::printf("Stopped at %s:%d in %s\n", FileName(path).c_str(), line, MethodAt(session.CurrentPc()).c_str());
+        std::printf("Stopped at %s:%d in %s\n", SourceShortName(path).c_str(), line, MethodAt(session.CurrentPc()).c_str());
         std::fflush(stdout);
     }
     return true;

@@ -12,7 +12,6 @@
 #include "TSXComm.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -83,15 +82,10 @@ std::vector<std::string> ExpressionSteps(const std::string& expression)
     return steps;
 }
 
-std::string FileName(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
 // " at Shapes.java:12", or nothing where the exception's place is unknown.
 std::string Where(const TUncaughtException& e)
 {
-    return e.sourceFile.empty() ? std::string() : " at " + FileName(e.sourceFile) + ":" + std::to_string(e.line);
+    return e.sourceFile.empty() ? std::string() : " at " + SourceShortName(e.sourceFile) + ":" + std::to_string(e.line);
 }
 
 TDebugLine* ChildNamed(TDebugLine& line, const std::string& name)
@@ -621,7 +615,7 @@ void TDapAdapter::StackTrace(const Json& arguments, Json& body)
     if (phase == Phase::ExceptionStop) {
         Json frame{{"id", 1}, {"name", "throw " + exception->className}, {"line", exception->line}, {"column", 0}};
         if (!exception->sourceFile.empty())
-            frame["source"] = {{"name", FileName(exception->sourceFile)},
+            frame["source"] = {{"name", SourceShortName(exception->sourceFile)},
                                {"path", ClientPath(exception->sourceFile)}};
         stack.push_back(frame);
         body = Json{{"stackFrames", stack}, {"totalFrames", 1}};
@@ -636,7 +630,7 @@ void TDapAdapter::StackTrace(const Json& arguments, Json& body)
         Json frame{{"id", static_cast<int>(i) + 1}, {"name", f.name},
                    {"line", linesStartAt1 ? f.lineNumber : f.lineNumber - 1}, {"column", linesStartAt1 ? 1 : 0}};
         if (!f.path.empty())
-            frame["source"] = {{"name", FileName(f.path)}, {"path", ClientPath(f.path)}};
+            frame["source"] = {{"name", SourceShortName(f.path)}, {"path", ClientPath(f.path)}};
         stack.push_back(std::move(frame));
     }
     body = Json{{"stackFrames", stack}, {"totalFrames", frames.size()}};

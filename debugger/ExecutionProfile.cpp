@@ -4,6 +4,7 @@
 #include "CVOKLinker.h"
 #include "EError.h"
 #include "FormatText.h"
+#include "LinkedSource.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -192,7 +193,7 @@ std::vector<std::string> ProfileText(const TExecutionProfile& profile, std::size
                                    share(m.instructions)));
     lines.push_back(FormatText("%-50s %14s %7s", "Lines", "Instructions", "Share"));
     for (const THotLine& l : profile.HottestLines(count)) {
-        const std::string where = std::filesystem::path(l.source).filename().string() + ":" + std::to_string(l.line);
+        const std::string where = SourceShortName(l.source) + ":" + std::to_string(l.line);
         lines.push_back(FormatText("  %-48s %14llu %6.1f%%", where.c_str(), static_cast<unsigned long long>(l.instructions),
                                    share(l.instructions)));
     }

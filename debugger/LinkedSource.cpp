@@ -44,3 +44,8 @@ std::string LinkedSourceFor(const CVOKLinker& linker, const std::string& file)
     }
     return {};
 }
+
+std::string SourceShortName(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}

@@ -14,3 +14,6 @@ class CVOKLinker;
 // The source path (as the linker's SourceFileName gives it) of the first linked class
 // that file names; "" when none does.
 std::string LinkedSourceFor(const CVOKLinker& linker, const std::string& file);
+
+// The name a source is shown by in a stop, a stack or a profile: its file name.
+std::string SourceShortName(const std::string& path);

@@ -208,8 +208,9 @@ public:
 
 private:
     class Operation;
-    class WaitScope;
-    class DiscoveryScope;
+    // Counts itself into a depth while it lives: waitDepth (a wait is running),
+    // discoveryDepth (the port search is on: its failures end no debugging).
+    class DepthScope;
 
     // Waits for a received byte: IDE-22 once more than limitMs have passed since start;
     // a deadline's error once it has passed.

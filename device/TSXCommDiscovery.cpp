@@ -72,7 +72,7 @@ void TSXComm::DetectDevice()
 
 void TSXComm::Detect(bool keepOpen)
 {
-    const DiscoveryScope discovery(*this);
+    const DepthScope discovery(discoveryDepth);
     ClosePortOnExit closer(port);
     ResetIdentification();
     if (!port.IsOpen()) {
@@ -133,7 +133,7 @@ bool TSXComm::TestPort(const std::string& name)
 
 bool TSXComm::TryPort(const std::string& name, bool keepOpen)
 {
-    const DiscoveryScope discovery(*this);
+    const DepthScope discovery(discoveryDepth);
     port.SelectPort(name);
     if (TracesSearch())
         DebugMessage("Testing port: %s", name.c_str());
@@ -187,7 +187,7 @@ bool TSXComm::Search(std::span<const std::string> knownPorts, bool keepOpen)
 
 void TSXComm::OpenConnection(const TPortChoice& choice)
 {
-    const DiscoveryScope discovery(*this);
+    const DepthScope discovery(discoveryDepth);
     if (port.IsOpen())
         port.Close();
     // The port found stays open: the module has just started and waits, and opening the

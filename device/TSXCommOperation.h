@@ -30,25 +30,13 @@ private:
     int exceptions;
 };
 
-class TSXComm::WaitScope {
+class TSXComm::DepthScope {
 public:
-    explicit WaitScope(TSXComm& c) : comm(c) { ++comm.waitDepth; }
-    ~WaitScope() { --comm.waitDepth; }
-    WaitScope(const WaitScope&) = delete;
-    WaitScope& operator=(const WaitScope&) = delete;
+    explicit DepthScope(int& d) : depth(d) { ++depth; }
+    ~DepthScope() { --depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
 
 private:
-    TSXComm& comm;
-};
-
-// The port search tries ports that may hold no module: its failures end no debugging.
-class TSXComm::DiscoveryScope {
-public:
-    explicit DiscoveryScope(TSXComm& c) : comm(c) { ++comm.discoveryDepth; }
-    ~DiscoveryScope() { --comm.discoveryDepth; }
-    DiscoveryScope(const DiscoveryScope&) = delete;
-    DiscoveryScope& operator=(const DiscoveryScope&) = delete;
-
-private:
-    TSXComm& comm;
+    int& depth;
 };

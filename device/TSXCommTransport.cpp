@@ -226,7 +226,7 @@ bool TSXComm::WaitWillThrow() const
 void TSXComm::WaitAcknowledge(std::uint8_t command, int limitMs)
 {
     Operation operation(*this);
-    WaitScope wait(*this);
+    const DepthScope wait(waitDepth);
     const std::uint8_t acknowledgement = Acknowledgement(command);
     const TClock::time_point start = clock.Now();
     const TDeadline deadline(clock, milliseconds(limitMs), EError(IDE, 22));
